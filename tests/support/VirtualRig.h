@@ -1,0 +1,85 @@
+#pragma once
+// Virtual time for tests: the pump's exact order (handler step, timers that came due, machine
+// step), periodic timers and single-shot timers, with no real waiting. A 2.5 s time-out costs
+// microseconds and every run gives the same log.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "link/Clock.h"
+#include "link/OneShotTimer.h"
+#include "link/Pump.h"
+
+namespace dravik::test {
+
+class VirtualScheduler;
+
+// Clock whose sleeps (the worker's receive waits) let the 100 ms countdown tick meanwhile.
+class RigClock final : public Clock {
+public:
+    std::int64_t nowUs() const override { return now_; }
+    void sleepUs(std::int64_t us) override;
+    void advanceTo(std::int64_t us);
+    VirtualScheduler* scheduler = nullptr;
+
+private:
+    friend class VirtualScheduler;
+    std::int64_t now_ = 0;
+};
+
+class VirtualTimer final : public OneShotTimer {
+public:
+    VirtualTimer(RigClock& clock, int periodMs, bool singleShot, bool ticksDuringWorker,
+                 std::function<void()> onFire);
+    void start(int ms) override;
+    void start() { start(periodMs_); }
+    void stop() override { active_ = false; }
+    bool isActive() const override { return active_; }
+
+private:
+    friend class VirtualScheduler;
+    RigClock& clock_;
+    int periodMs_;
+    bool singleShot_;
+    bool duringWorker_;
+    bool active_ = false;
+    std::int64_t nextUs_ = 0;
+    std::function<void()> onFire_;
+};
+
+class VirtualPump final : public Pump {
+public:
+    using Pump::Pump;
+    std::optional<std::int64_t> pendingUs;
+    int runs = 0;
+    // One worker run, then the timers that came due meanwhile, then the machine step.
+    void runOnce(const std::function<void()>& betweenRuns);
+
+protected:
+    void scheduleRun(std::int64_t atUs) override { pendingUs = atUs; }
+};
+
+class VirtualScheduler {
+public:
+    explicit VirtualScheduler(RigClock& clock) : clock_(clock) { clock_.scheduler = this; }
+
+    VirtualTimer& addTimer(int periodMs, bool singleShot, bool ticksDuringWorker, std::function<void()> onFire);
+    void setPump(VirtualPump* pump) { pump_ = pump; }
+
+    // Runs events until the clock reaches the deadline or pred() holds (checked between events).
+    bool runUntil(std::int64_t deadlineUs, const std::function<bool()>& pred = {});
+    bool runFor(int ms, const std::function<bool()>& pred = {}) {
+        return runUntil(clock_.nowUs() + std::int64_t{ms} * 1000, pred);
+    }
+    // Fires timers due at or before t, in time order; only the worker-time ones when asked.
+    void fireDue(std::int64_t t, bool workerOnly);
+
+private:
+    RigClock& clock_;
+    VirtualPump* pump_ = nullptr;
+    std::vector<std::unique_ptr<VirtualTimer>> timers_;
+};
+
+}  // namespace dravik::test
