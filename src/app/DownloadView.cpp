@@ -20,6 +20,7 @@
 #include "app/StatusLogMenu.h"
 #include "app/TabPages.h"
 #include "app/ui/Looks.h"
+#include "link/Deferred.h"
 #include "link/ThreadedPump.h"
 
 namespace dravik {
@@ -95,7 +96,7 @@ void DownloadView::showEvent(QShowEvent* event) {
 
 void DownloadView::wireControls() {
     Controller& c = *controller_;
-    connect(ui_.buttonLogClear, &QPushButton::clicked, this, [this] { clearLog(); });
+    onActivated(ui_.buttonLogClear, &QPushButton::clicked, this, [this] { clearLog(); });
     installStatusLogMenu(
         ui_.statusBox_car,
         {[this] { return logText_; },
@@ -109,16 +110,16 @@ void DownloadView::wireControls() {
              if (recording_ != nullptr) recording_->offerWithLog(path);
          },
          [this](const QString& line) { appendLog(line); }});
-    connect(ui_.buttonStopProcess, &QPushButton::clicked, this, [&c] { c.handler().StopProcess(); });
-    connect(ui_.ToolStripMenuItem_ConnectInterface, &QAction::triggered, this,
+    onActivated(ui_.buttonStopProcess, &QPushButton::clicked, this, [&c] { c.handler().StopProcess(); });
+    onActivated(ui_.ToolStripMenuItem_ConnectInterface, &QAction::triggered, this,
             [&c] { c.iface().connect_interface_Click(); });
-    connect(ui_.rebootToolStripMenuItem, &QAction::triggered, this, [&c] { c.autoConn().RebootConnectProduct(); });
-    connect(ui_.toolStripButton1, &QAction::triggered, this, [&c] { c.autoConn().RebootConnectProduct(); });
-    connect(ui_.closeToolStripMenuItem, &QAction::triggered, this, [&c] { c.product().closeToolStripMenuItem_Click(); });
-    connect(ui_.englishToolStripMenuItem, &QAction::triggered, this, [this] { chooseLanguage(LANGUAGE_ENGLISH); });
-    connect(ui_.italianToolStripMenuItem, &QAction::triggered, this, [this] { chooseLanguage(LANGUAGE_ITALIAN); });
-    connect(ui_.frenchToolStripMenuItem, &QAction::triggered, this, [this] { chooseLanguage(LANGUAGE_FRENCH); });
-    connect(ui_.toolStripMenuItem1, &QAction::triggered, this, [this] {
+    onActivated(ui_.rebootToolStripMenuItem, &QAction::triggered, this, [&c] { c.autoConn().RebootConnectProduct(); });
+    onActivated(ui_.toolStripButton1, &QAction::triggered, this, [&c] { c.autoConn().RebootConnectProduct(); });
+    onActivated(ui_.closeToolStripMenuItem, &QAction::triggered, this, [&c] { c.product().closeToolStripMenuItem_Click(); });
+    onActivated(ui_.englishToolStripMenuItem, &QAction::triggered, this, [this] { chooseLanguage(LANGUAGE_ENGLISH); });
+    onActivated(ui_.italianToolStripMenuItem, &QAction::triggered, this, [this] { chooseLanguage(LANGUAGE_ITALIAN); });
+    onActivated(ui_.frenchToolStripMenuItem, &QAction::triggered, this, [this] { chooseLanguage(LANGUAGE_FRENCH); });
+    onActivated(ui_.toolStripMenuItem1, &QAction::triggered, this, [this] {
         About about(this);
         about.adjustSize();
         if (const QScreen* screen = this->screen()) {
@@ -137,10 +138,10 @@ void DownloadView::wireControls() {
         ui_.button_ReadParameters->setEnabled(enabled);
     });
     PanelOperations& ops = c.panelOperations();
-    connect(ui_.button_ReadParameters, &QPushButton::clicked, this, [&ops] { ops.button_ReadParameters_Click(); });
-    connect(ui_.button_SetParameters, &QPushButton::clicked, this, [&ops] { ops.button_SetParameters_Click(); });
-    connect(ui_.buttonReadAll, &QPushButton::clicked, this, [&ops] { ops.buttonReadAll_Click(); });
-    connect(ui_.buttonSetAll, &QPushButton::clicked, this, [&ops] { ops.buttonSetAll_Click(); });
+    onActivated(ui_.button_ReadParameters, &QPushButton::clicked, this, [&ops] { ops.button_ReadParameters_Click(); });
+    onActivated(ui_.button_SetParameters, &QPushButton::clicked, this, [&ops] { ops.button_SetParameters_Click(); });
+    onActivated(ui_.buttonReadAll, &QPushButton::clicked, this, [&ops] { ops.buttonReadAll_Click(); });
+    onActivated(ui_.buttonSetAll, &QPushButton::clicked, this, [&ops] { ops.buttonSetAll_Click(); });
     wireModuleControls();
 }
 
@@ -154,15 +155,15 @@ void DownloadView::wireModuleControls() {
                    ui_.progressBar_protocol, ui_.pictureBox_padlock_lock, ui_.pictureBox_padlock_unlock,
                    ui_.textBox_modue_password, ui_.button_lock_unlock_protection, ui_.button_reset_log,
                    ui_.button_read_log, ui_.TextBox_log, ui_.progressBar_log, ui_.label_progressBar_log});
-    connect(ui_.button_ReadProtocols, &QPushButton::clicked, this, [&m] { m.button_ReadProtocols_Click(); });
-    connect(ui_.button_SetProtocol, &QPushButton::clicked, this, [&m] { m.button_SetProtocol_Click(); });
-    connect(ui_.button_Read_All_Protocols, &QPushButton::clicked, this, [&m] { m.button_Read_All_Protocols_Click(); });
-    connect(ui_.button_Set_Selected_Protocols, &QPushButton::clicked, this,
+    onActivated(ui_.button_ReadProtocols, &QPushButton::clicked, this, [&m] { m.button_ReadProtocols_Click(); });
+    onActivated(ui_.button_SetProtocol, &QPushButton::clicked, this, [&m] { m.button_SetProtocol_Click(); });
+    onActivated(ui_.button_Read_All_Protocols, &QPushButton::clicked, this, [&m] { m.button_Read_All_Protocols_Click(); });
+    onActivated(ui_.button_Set_Selected_Protocols, &QPushButton::clicked, this,
             [&m] { m.button_Set_Selected_Protocols_Click(); });
-    connect(ui_.button_lock_unlock_protection, &QPushButton::clicked, this,
+    onActivated(ui_.button_lock_unlock_protection, &QPushButton::clicked, this,
             [&m] { m.button_lock_unlock_protection_Click(); });
-    connect(ui_.button_read_log, &QPushButton::clicked, this, [&m] { m.button_read_log_Click(); });
-    connect(ui_.button_reset_log, &QPushButton::clicked, this, [&m] { m.button_reset_log_Click(); });
+    onActivated(ui_.button_read_log, &QPushButton::clicked, this, [&m] { m.button_read_log_Click(); });
+    onActivated(ui_.button_reset_log, &QPushButton::clicked, this, [&m] { m.button_reset_log_Click(); });
 }
 
 void DownloadView::wireTestPage() {
@@ -180,13 +181,13 @@ void DownloadView::wireTestPage() {
                             ui_.ComboBox_Channel})
         connect(list, &QComboBox::currentIndexChanged, this, fill);
     for (QCheckBox* box : ui_.outputLineCheckBoxes()) connect(box, &QCheckBox::clicked, this, fill);
-    connect(ui_.button_Mbus_ID_Request, &QPushButton::clicked, this, [this] { testPage_->button_Mbus_ID_Request_Click(); });
-    connect(ui_.button_Send_Mbus_Setup_Req, &QPushButton::clicked, this,
+    onActivated(ui_.button_Mbus_ID_Request, &QPushButton::clicked, this, [this] { testPage_->button_Mbus_ID_Request_Click(); });
+    onActivated(ui_.button_Send_Mbus_Setup_Req, &QPushButton::clicked, this,
             [this] { testPage_->button_Send_Mbus_Setup_Req_Click(); });
-    connect(ui_.button_Wi_ID_Request, &QPushButton::clicked, this, [this] {
+    onActivated(ui_.button_Wi_ID_Request, &QPushButton::clicked, this, [this] {
         testPage_->button_Wi_ID_Request_Click(ui_.textBox_Dest_address->text(), ui_.textBox_Sys_type->text());
     });
-    connect(ui_.button_Send_Wi_Setup_Req, &QPushButton::clicked, this,
+    onActivated(ui_.button_Send_Wi_Setup_Req, &QPushButton::clicked, this,
             [this] { testPage_->button_Send_Wi_Setup_Req_Click(); });
 }
 
@@ -226,7 +227,7 @@ int DownloadView::prepareDataFolders() {
 }
 
 void DownloadView::onDatabaseFatal(const QString& text) {
-    fprintf(stderr, "%s\n", qPrintable(text));
+    fprintf(stderr, "%s\n", qUtf8Printable(text));
     message(text, QStringLiteral("Product database"), Buttons::Ok, Icon::Error);
     QCoreApplication::exit(-1);
 }

@@ -9,6 +9,7 @@
 
 #include "app/DataFolder.h"
 #include "app/DownloadView.h"
+#include "link/Deferred.h"
 #include "product/PlainText.h"
 #include "script/ScriptRunner.h"
 
@@ -24,12 +25,12 @@ void DownloadView::wireConfiguration() {
     moduleConfig_ = std::make_unique<ModuleConfigAdapter>(c.module(), s.moduleStatus, s.machines);
     configuration_->setModulePort(moduleConfig_.get());
     c.panelOperations().reloadConfiguration = [this] { return configuration_->reloadCurrent(); };
-    connect(ui_.toolStripButtonSaveFile, &QAction::triggered, this,
+    onActivated(ui_.toolStripButtonSaveFile, &QAction::triggered, this,
             [this] { configuration_->SaveParameters(); });
-    connect(ui_.toolStripButtonOpenFile, &QAction::triggered, this,
+    onActivated(ui_.toolStripButtonOpenFile, &QAction::triggered, this,
             [this] { configuration_->button_LoadParameters_Click(); });
     PanelOperations& ops = c.panelOperations();
-    connect(ui_.buttonCfgDownload, &QPushButton::clicked, this, [&ops] { ops.buttonCfgDownload_Click(); });
+    onActivated(ui_.buttonCfgDownload, &QPushButton::clicked, this, [&ops] { ops.buttonCfgDownload_Click(); });
 }
 
 QString DownloadView::chooseFile(const FileDialogRequest& request) {

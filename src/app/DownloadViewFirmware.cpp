@@ -11,6 +11,7 @@
 #include "app/DataFolder.h"
 #include "app/DownloadView.h"
 #include "firmware/FirmwareResources.h"
+#include "link/Deferred.h"
 
 namespace dravik {
 
@@ -42,16 +43,17 @@ void DownloadView::wireFirmware() {
     connect(&firmwareBootPause_.timer, &QTimer::timeout, this, [this] { firmware_->bootPauseElapsed(); });
     connect(&firmwareLoaderWait_.timer, &QTimer::timeout, this, [this] { firmware_->loaderWaitElapsed(); });
     // "&Browse" opens the dialog from the keyboard as well as by mouse.
-    connect(ui_.btnBrowse, &QPushButton::clicked, this, [this] { firmware_->btnBrowse_MouseClick(); });
-    connect(ui_.button_UpgradeFirmware, &QPushButton::clicked, this,
+    onActivated(ui_.btnBrowse, &QPushButton::clicked, this, [this] { firmware_->btnBrowse_MouseClick(); });
+    onActivated(ui_.button_UpgradeFirmware, &QPushButton::clicked, this,
             [this] { firmware_->button_UpgradeFirmware_Click(); });
 }
 
 QString DownloadView::firmwarePath() const { return ui_.filenameTextBox->text(); }
 
 void DownloadView::showFirmwarePath(const QString& path) {
-    ui_.filenameTextBox->setText(path);
-    setWindowTitle(appName() + QStringLiteral("  ") + path);
+    const QString shown = QDir::toNativeSeparators(path);
+    ui_.filenameTextBox->setText(shown);
+    setWindowTitle(appName() + QStringLiteral("  ") + shown);
 }
 
 void DownloadView::setUpgradeEnabled(bool enabled) { ui_.button_UpgradeFirmware->setEnabled(enabled); }

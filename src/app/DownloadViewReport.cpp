@@ -9,6 +9,7 @@
 #include "app/DataFolder.h"
 #include "app/DownloadView.h"
 #include "app/ReportDocument.h"
+#include "link/Deferred.h"
 #include "platform/FileAccess.h"
 
 namespace dravik {
@@ -28,7 +29,7 @@ QString proposedName(const QString& product, const QDateTime& now) {
 }  // namespace
 
 void DownloadView::wireReport() {
-    connect(ui_.toolStripButtonSaveReport, &QAction::triggered, this, [this] { saveReport(); });
+    onActivated(ui_.toolStripButtonSaveReport, &QAction::triggered, this, [this] { saveReport(); });
 }
 
 // Refused while an operation runs, before the dialog and again after it: a report made then

@@ -17,6 +17,7 @@
 
 #include "app/DownloadView.h"
 #include "app/TabPages.h"
+#include "link/Deferred.h"
 #include "product/PlainText.h"
 #include "script/ScriptRunner.h"
 
@@ -134,17 +135,17 @@ void DownloadView::addProductMenu(const QString& productName, int identification
     if (identification == 37) {
         QAction* defaults = productMenu_->addAction(QStringLiteral("Default settings"));
         defaults->setObjectName(QStringLiteral("defaultSettingsToolStripMenuItem"));
-        connect(defaults, &QAction::triggered, this,
+        onActivated(defaults, &QAction::triggered, this,
                 [this] { controller_->panelOperations().defaultSettings_Click(); });
     } else {
         QMenu* configuration = productMenu_->addMenu(QStringLiteral("Configuration"));
         configuration->setObjectName(QStringLiteral("configurationToolStripMenuItem"));
         QAction* save = configuration->addAction(QStringLiteral("Save"));
         save->setObjectName(QStringLiteral("saveConfigurationToolStripMenuItem1"));
-        connect(save, &QAction::triggered, this, [this] { configuration_->SaveParameters(); });
+        onActivated(save, &QAction::triggered, this, [this] { configuration_->SaveParameters(); });
         QAction* open = configuration->addAction(QStringLiteral("Open"));
         open->setObjectName(QStringLiteral("loadConfigurationToolStripMenuItem1"));
-        connect(open, &QAction::triggered, this, [this] { configuration_->button_LoadParameters_Click(); });
+        onActivated(open, &QAction::triggered, this, [this] { configuration_->button_LoadParameters_Click(); });
     }
 }
 
@@ -156,7 +157,7 @@ void DownloadView::addModuleMenu(const QString& moduleName) {
     protocols->setObjectName(QStringLiteral("protocolsToolStripMenuItem"));
     QAction* reset = protocols->addAction(QStringLiteral("Reset protocol selection"));
     reset->setObjectName(QStringLiteral("resetProtocolToolStripMenuItem"));
-    connect(reset, &QAction::triggered, this, [this] { controller_->module().button_ResetProtocols_Click(); });
+    onActivated(reset, &QAction::triggered, this, [this] { controller_->module().button_ResetProtocols_Click(); });
 }
 
 void DownloadView::setFileButtonsEnabled(bool enabled) {

@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "link/Deferred.h"
 #include "platform/FileAccess.h"
 #include "product/PlainText.h"
 
@@ -62,8 +63,8 @@ QString recordingBesideLog(const QString& logPath) {
 
 SessionRecording::SessionRecording(Deps deps) : d_(std::move(deps)) {
     d_.recordItem->setEnabled(true);
-    connect(d_.recordItem, &QAction::triggered, this, [this] { recordFromMenu(); });
-    connect(d_.stopItem, &QAction::triggered, this, [this] { stop(); });
+    onActivated(d_.recordItem, &QAction::triggered, this, [this] { recordFromMenu(); });
+    onActivated(d_.stopItem, &QAction::triggered, this, [this] { stop(); });
     // A failed write is learnt on the thread that wrote; the window is told on its own.
     d_.lib.setOnFailed([this](const QString& why) {
         QMetaObject::invokeMethod(
@@ -114,7 +115,7 @@ bool SessionRecording::start(const QString& path, const QString& started, QStrin
 void SessionRecording::stop() {
     if (!d_.lib.recording()) return;
     d_.lib.stop();
-    d_.log.appendLog(QStringLiteral("Recording stopped: ") + d_.lib.path() + kCrLf);
+    d_.log.appendLog(QStringLiteral("Recording stopped: ") + displayPath(d_.lib.path()) + kCrLf);
     showState();
 }
 
@@ -149,7 +150,7 @@ void SessionRecording::startFromMenu(const QString& path, const QString& identit
                            QStringLiteral("Record session"), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
         return;
     }
-    d_.log.appendLog(QStringLiteral("Recording the session into ") + path + kCrLf);
+    d_.log.appendLog(QStringLiteral("Recording the session into ") + displayPath(path) + kCrLf);
 }
 
 void SessionRecording::showState() {
@@ -158,7 +159,7 @@ void SessionRecording::showState() {
     d_.field->setVisible(on);
     showPlainText(d_.field,
                   on ? QStringLiteral("Recording: ") + QFileInfo(d_.lib.path()).fileName() : QString());
-    d_.field->setToolTip(on ? plainToolTip(d_.lib.path()) : QString());
+    d_.field->setToolTip(on ? plainToolTip(displayPath(d_.lib.path())) : QString());
 }
 
 void SessionRecording::offerWithLog(const QString& logPath) {

@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <memory>
 
 #include "app/DataFolder.h"
+#include "link/Deferred.h"
 #include "platform/FileAccess.h"
 
 namespace dravik {
@@ -19,7 +22,7 @@ bool saveLogFile(const QString& path, const QString& text, QString* error) {
 QAction* makeSaveLogAction(QPlainTextEdit* box, StatusLogMenuHooks hooks) {
     auto* save = new QAction(QStringLiteral("Save log…"), box);
     save->setObjectName(QStringLiteral("saveLogMenuItem"));
-    QObject::connect(save, &QAction::triggered, box, [hooks] {
+    onActivated(save, &QAction::triggered, box, [hooks] {
         const QString path = hooks.askPath ? hooks.askPath() : QString();
         if (path.isEmpty()) return;
         QString error;
@@ -45,10 +48,13 @@ QMenu* makeStatusLogMenu(QPlainTextEdit* box, QAction* save, QWidget* parent) {
 void installStatusLogMenu(QPlainTextEdit* box, StatusLogMenuHooks hooks) {
     QAction* save = makeSaveLogAction(box, std::move(hooks));
     box->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(box, &QWidget::customContextMenuRequested, box, [box, save](const QPoint& at) {
-        QMenu* menu = makeStatusLogMenu(box, save, box);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(box->viewport()->mapToGlobal(at));
+    // The menu shown last lives until the next one is asked for (or the box goes): freed from the
+    // box's own request, never while the menu itself handles a click.
+    auto shown = std::make_shared<QPointer<QMenu>>();
+    QObject::connect(box, &QWidget::customContextMenuRequested, box, [box, save, shown](const QPoint& at) {
+        if (*shown != nullptr) (*shown)->deleteLater();
+        *shown = makeStatusLogMenu(box, save, box);
+        (*shown)->popup(box->viewport()->mapToGlobal(at));
     });
 }
 

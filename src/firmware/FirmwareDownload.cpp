@@ -1,5 +1,6 @@
 #include "firmware/FirmwareDownload.h"
 
+#include <QDir>
 #include <algorithm>
 #include <vector>
 
@@ -111,7 +112,7 @@ bool FirmwareDownload::CustomSelectedFirmware(const QString& path, const QByteAr
         report_(60, QStringLiteral("Erasing memory segments \r\n"));
         EraseDataSegment_File(text);
     }
-    report_(70, QStringLiteral("Sending ") + path + QStringLiteral("\r\n"));
+    report_(70, QStringLiteral("Sending ") + QDir::toNativeSeparators(path) + QStringLiteral("\r\n"));
     lib_.BSL_RX_TXT(text.c_str(), 1);
     report_(75, QStringLiteral("Firmware Sent\r\n"));
     report_(80, QStringLiteral("Verifying memory\r\n"));

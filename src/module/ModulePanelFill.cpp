@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QDir>
 #include <algorithm>
 #include <optional>
 
@@ -187,7 +188,7 @@ void EnterModule::comboBox_Protocols_SelectedIndexChanged() {
         std::max(p.filename.lastIndexOf(QLatin1Char('\\')), p.filename.lastIndexOf(QLatin1Char('/')));
     QLineEdit* path = controls().textBox_protocolPath;
     path->setText(p.filename.mid(cut + 1));
-    path->setToolTip(plainToolTip(p.filename));
+    path->setToolTip(plainToolTip(QDir::toNativeSeparators(p.filename)));
     st.Decode_toSet = p.Decode_type;
     st.Slot_toSet = p.Decode_number;
     st.Decode_Version_toSet = p.Decode_version;

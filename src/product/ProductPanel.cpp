@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "link/Deferred.h"
 #include "product/PlainText.h"
 
 namespace dravik {
@@ -170,7 +171,8 @@ bool ProductPanel::buildRows(QWidget* container, const ProductFunctions& functio
         QObject::connect(row.combo, &QComboBox::activated, row.combo, [this, r](int) {
             if (onSelectionCommitted) onSelectionCommitted(r);
         });
-        QObject::connect(row.button, &QPushButton::clicked, row.button, [this, r] {
+        // The panel is rebuilt while an operation's box may be up: the button is not on the stack then.
+        onActivated(row.button.data(), &QPushButton::clicked, row.button, [this, r] {
             if (onButtonClicked) onButtonClicked(r);
         });
         QObject::connect(row.text, &QLineEdit::textChanged, row.text, [this, r](const QString&) {

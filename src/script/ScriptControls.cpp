@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include "link/Deferred.h"
+
 namespace dravik::scripting {
 
 namespace {
@@ -129,11 +131,13 @@ Outcome clickControl(QObject* control, const QString& name) {
         }
         if (!actionEnabled(action)) return refusedWhenDisabled(name);
         action->trigger();
+        runDeferredWork();
         return Outcome::done();
     }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         if (!button->isEnabled()) return refusedWhenDisabled(name);
         button->click();
+        runDeferredWork();
         return Outcome::done();
     }
     return Outcome::error(QStringLiteral("%1 (%2) cannot be clicked")

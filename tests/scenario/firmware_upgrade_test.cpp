@@ -306,7 +306,7 @@ TEST_F(FirmwareUpgradeTest, AnImageUnderAUnicodeFolderIsUpgradedFromTheBytesChec
     }
     ASSERT_TRUE(runUntilDone());
     const QString log = rig->log();
-    EXPECT_TRUE(log.contains("Sending " + path + "\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Sending " + QDir::toNativeSeparators(path) + "\r\n")) << log.toStdString();
     EXPECT_TRUE(log.contains("Memory successfully verified\r\n")) << log.toStdString();
     EXPECT_TRUE(log.contains("Done!"));
     EXPECT_EQ(rig->messages("Download OK !"), 1);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "link/Deferred.h"
 #include "support/ScenarioRig.h"
 
 using namespace dravik;
@@ -90,7 +91,10 @@ struct FunctionsTest : ::testing::Test {
         combo(row)->setCurrentIndex(item);
         emit combo(row)->activated(item);
     }
-    void pressRowButton(int row) { panel().row(row).button->click(); }
+    void pressRowButton(int row) {
+        panel().row(row).button->click();
+        runDeferredWork();
+    }
     QColor listColour(int row) { return combo(row)->palette().color(QPalette::Text); }
     QColor textColour(int row) { return text(row)->palette().color(QPalette::Text); }
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 
@@ -91,7 +92,7 @@ Reports operator+(Reports a, const Reports& b) {
 TEST(FirmwareDownload, ProgressReportsFollowTheTableForEachOutcome) {
     const QString path = QStringLiteral(DRAVIK_SOURCE_DIR "/data/firmware/good.fmd");
     const Reports sent{
-        {70, "Sending " + path + "\r\n"}, {75, "Firmware Sent\r\n"}, {80, "Verifying memory\r\n"}};
+        {70, "Sending " + QDir::toNativeSeparators(path) + "\r\n"}, {75, "Firmware Sent\r\n"}, {80, "Verifying memory\r\n"}};
     struct Case {
         const char* name;
         std::deque<int> opens, passwords;

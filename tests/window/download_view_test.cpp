@@ -19,6 +19,7 @@
 
 #include "app/DataFolder.h"
 #include "app/DownloadView.h"
+#include "link/Deferred.h"
 #include "link/Clock.h"
 #include "link/SimulatedInterfaceLibrary.h"
 #include "script/ScriptRunner.h"
@@ -62,6 +63,7 @@ TEST_F(DownloadViewTest, TitleAndClear) {
     view->appendLog("TX command: IDENTIFICATION. Data: 1.f2.2.2.0.2.\r\n..");
     EXPECT_FALSE(view->ui().statusBox_car->toPlainText().isEmpty());
     view->ui().buttonLogClear->click();
+    runDeferredWork();
     EXPECT_TRUE(view->ui().statusBox_car->toPlainText().isEmpty());
     EXPECT_TRUE(view->logText().isEmpty());
 }
@@ -88,6 +90,7 @@ TEST_F(DownloadViewTest, TestPageStopsARunningCommandAndLocksConnecting) {
 TEST_F(DownloadViewTest, ChoosingFrenchWritesTheSettingsFile) {
     open(false);
     view->ui().frenchToolStripMenuItem->trigger();
+    runDeferredWork();
     QFile f(settingsFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "3");
@@ -131,7 +134,10 @@ TEST_F(DownloadViewTest, ConfigurationEntriesSaveAndOpenTheBackup) {
     auto quoted = [](const QString& path) { return "\"" + path + "\""; };
     const QString a = dir.filePath("a.bkd");
     const QString b = dir.filePath("b.bkd");
-    auto menu = [&](const char* name) { view->findChild<QAction*>(name)->trigger(); };
+    auto menu = [&](const char* name) {
+        view->findChild<QAction*>(name)->trigger();
+        runDeferredWork();
+    };
 
     auto r1 = answering(quoted(a));
     menu("saveConfigurationToolStripMenuItem1");
@@ -142,19 +148,23 @@ TEST_F(DownloadViewTest, ConfigurationEntriesSaveAndOpenTheBackup) {
 
     auto r2 = answering(quoted(b));
     view->ui().toolStripButtonSaveFile->trigger();
+    runDeferredWork();
     EXPECT_EQ(view->configuration().fileName(), b);
     auto r3 = answering(quoted(a));
     menu("loadConfigurationToolStripMenuItem1");
     EXPECT_EQ(view->configuration().fileName(), a);
     auto r4 = answering(quoted(b));
     view->ui().toolStripButtonOpenFile->trigger();
+    runDeferredWork();
     EXPECT_EQ(view->configuration().fileName(), b);
     EXPECT_EQ(view->ui().labelCfgFileName->text(), "b.bkd");
 
     // Cancelled dialogs change nothing.
     auto r5 = answering("Cancel");
     view->ui().toolStripButtonOpenFile->trigger();
+    runDeferredWork();
     view->ui().toolStripButtonSaveFile->trigger();
+    runDeferredWork();
     EXPECT_EQ(view->configuration().fileName(), b);
     view->setScriptRunner(nullptr);
 }
@@ -181,12 +191,23 @@ TEST_F(DownloadViewTest, BackupNameIsForgottenOnlyWhenOneWasShown) {
     EXPECT_EQ(view->windowTitle(), plainTitle);
 }
 
+// A path the program holds with '/' is shown as the system writes it: backslashes on Windows.
+TEST_F(DownloadViewTest, FirmwarePathIsShownAsTheSystemWritesIt) {
+    open(false);
+    const QString held = dir.path() + QStringLiteral("/images/good.fmd");
+    view->showFirmwarePath(held);
+    const QString shown = QDir::toNativeSeparators(held);
+    EXPECT_EQ(view->ui().filenameTextBox->text(), shown);
+    EXPECT_TRUE(view->windowTitle().endsWith(QStringLiteral("  ") + shown)) << view->windowTitle().toStdString();
+}
+
 TEST_F(DownloadViewTest, TestPageSendsTheTickedOutputs) {
     open(true);
     lib->BSL_initialize_BSL("PID=0x0301,VID=0x2047,DEVICEINDEX=0");
     view->controller().iface().Reset_connection();  // as the first device count does: machines at rest
     view->ui().checkBox_Power->click();
     view->ui().button_Send_Mbus_Setup_Req->click();
+    runDeferredWork();
     ASSERT_TRUE(waitForLog("Input '2'"));
     const QString log = view->logText();
     EXPECT_TRUE(log.contains("Set Output: 0x1fe \r\n")) << log.toStdString();
@@ -203,6 +224,7 @@ TEST_F(DownloadViewTest, TestPageRequestToASilentProductDoesNotHoldTheWindow) {
     lib->BSL_initialize_BSL("PID=0x0301,VID=0x2047,DEVICEINDEX=0");
     view->controller().iface().Reset_connection();
     view->ui().button_Mbus_ID_Request->click();
+    runDeferredWork();
     EXPECT_FALSE(view->logText().contains("Product ID request")) << view->logText().toStdString();
     EXPECT_TRUE(view->controller().handler().ProcessIsInProgress(false));
     ASSERT_TRUE(waitForLog("Product ID request: RX error 1!\r\n \r\n\r\n")) << view->logText().toStdString();

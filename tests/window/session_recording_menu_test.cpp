@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "link/Deferred.h"
 #include "app/SessionRecording.h"
 #include "support/FakeLibrary.h"
 #include "support/RecordingViews.h"
@@ -68,6 +69,7 @@ struct SessionRecordingMenuTest : ::testing::Test {
     // "Record session…" takes the database's identity on a thread; the recording begins after.
     void recordFromMenu() {
         record.trigger();
+        runDeferredWork();
         while (recording->starting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -92,10 +94,11 @@ TEST_F(SessionRecordingMenuTest, RecordsFromTheMenuUntilStoppedAndShowsTheFileMe
     EXPECT_TRUE(stop.isEnabled());
     EXPECT_FALSE(field.isHidden());
     EXPECT_EQ(field.text(), QStringLiteral("Recording: car 1.jsonl"));
-    EXPECT_EQ(field.toolTip(), path("car 1.jsonl"));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Recording the session into ") + path("car 1.jsonl")));
+    EXPECT_EQ(field.toolTip(), QDir::toNativeSeparators(path("car 1.jsonl")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Recording the session into ") + QDir::toNativeSeparators(path("car 1.jsonl"))));
 
     stop.trigger();
+    runDeferredWork();
     EXPECT_FALSE(lib.recording());
     EXPECT_FALSE(stop.isEnabled());
     EXPECT_TRUE(field.isHidden());
@@ -109,6 +112,7 @@ TEST_F(SessionRecordingMenuTest, RecordsFromTheMenuUntilStoppedAndShowsTheFileMe
 TEST_F(SessionRecordingMenuTest, ACancelledOrRefusedFileRecordsNothing) {
     files.answer.clear();
     record.trigger();
+    runDeferredWork();
     EXPECT_FALSE(lib.recording());
     EXPECT_TRUE(dialogs.shown.empty());
 
@@ -134,6 +138,7 @@ TEST_F(SessionRecordingMenuTest, TheDatabaseIsIdentifiedAwayFromTheWindow) {
     });
     files.answer = path("car.jsonl");
     record.trigger();
+    runDeferredWork();
     EXPECT_TRUE(recording->starting());
     EXPECT_FALSE(record.isEnabled());
     EXPECT_FALSE(lib.recording());
