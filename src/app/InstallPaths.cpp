@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "database/ProductDatabase.h"
+#include "platform/FileAccess.h"
 #include "platform/SystemPaths.h"
 
 namespace dravik {
@@ -14,13 +15,22 @@ QString databaseIn(const QString& folder) {
     return QDir(folder).filePath(QString::fromLatin1(kProductDatabaseFileName));
 }
 
+// A program run from its build folder finds the source tree's data through the note the build
+// leaves beside it. An installed program has no such note, so it holds and probes no folder of the
+// machine that built it.
+QString sourceTreeData(const QString& exeDir) {
+    const FileContent note = readRegularFile(QDir(exeDir).filePath(QString::fromLatin1(kSourceFolderNote)), 4096);
+    if (!note.ok) return {};
+    const QString folder = QString::fromUtf8(note.bytes).trimmed();
+    if (folder.isEmpty() || QDir::isRelativePath(folder)) return {};
+    return QDir(folder).filePath(QStringLiteral("data"));
+}
+
 }  // namespace
 
 QStringList shippedDataFolders(const QString& exeDir) {
     QStringList folders{installedDataFolder(exeDir)};
-#ifdef DRAVIK_SOURCE_DIR
-    folders.append(QStringLiteral(DRAVIK_SOURCE_DIR "/data"));
-#endif
+    if (const QString tree = sourceTreeData(exeDir); !tree.isEmpty()) folders.append(tree);
     folders.append(QDir::cleanPath(exeDir));
     return folders;
 }

@@ -12,8 +12,13 @@ namespace dravik {
 
 // installedDataFolder(exeDir) (platform/SystemPaths.h) is where an installed program's files are.
 
+// The note a build leaves beside the program it makes: one line, the source tree's folder. Never
+// installed.
+inline constexpr char kSourceFolderNote[] = "dravik-source-folder.txt";
+
 // The folders to look in for a shipped file, best first: the installed data folder, the source
-// tree's data folder (a build run from its checkout), the program's own folder.
+// tree's data folder (a build run from its checkout, found through the note), the program's own
+// folder.
 QStringList shippedDataFolders(const QString& exeDir);
 
 // A shipped file by its path below the data folder (e.g. "benches/standard.json"): the first

@@ -9,6 +9,7 @@ for tool in dpkg-deb cpack; do
 done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb="$(ls "$work"/out/*.deb)"
@@ -24,7 +25,11 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 dpkg-deb -e "$deb" "$work/control"
 
-fail() { echo "FAILED: $*"; exit 1; }
+# A packaged program looks only in its start folder, its own folder and its installed data folder:
+# nothing in the package names a folder of the machine that built it.
+source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
+"$source_tree/scripts/no-build-paths" "$root" "$source_tree" "$build" ||
+  fail "the package holds a folder of the build machine"
 for f in usr/bin/dravik usr/share/dravik/VuzUvazuzuvar.db usr/share/dravik/benches/standard.json \
          usr/share/dravik/scripts/demo.txt usr/share/applications/dravik.desktop \
          usr/share/icons/hicolor/scalable/apps/dravik.svg usr/share/icons/hicolor/256x256/apps/dravik.png \

@@ -39,9 +39,31 @@ TEST(InstallPaths, ShippedFilesComeFromTheInstalledTreeThenTheSourceTreeThenBesi
     EXPECT_EQ(locateShippedFile(relative, t.bin()), t.bin() + u'/' + relative);
     touch(t.share() + u'/' + relative);
     EXPECT_EQ(locateShippedFile(relative, t.bin()), t.share() + u'/' + relative);
-    // The source tree's own bench is found by a build that is not installed.
-    EXPECT_EQ(locateShippedFile(QStringLiteral("benches/standard.json"), t.root.filePath("elsewhere")),
-              QStringLiteral(DRAVIK_SOURCE_DIR "/data/benches/standard.json"));
+}
+
+// A build finds the source tree's data through the note it leaves beside the program; an installed
+// program, which has no note, never looks into a folder of the machine that built it.
+TEST(InstallPaths, OnlyABuildsNoteLeadsIntoTheSourceTree) {
+    InstallTree t;
+    const QString bench = QStringLiteral("benches/standard.json");
+    const QString fromTree = QStringLiteral(DRAVIK_SOURCE_DIR "/data/benches/standard.json");
+    EXPECT_FALSE(shippedDataFolders(t.bin()).contains(QStringLiteral(DRAVIK_SOURCE_DIR "/data")));
+    EXPECT_NE(locateShippedFile(bench, t.bin()), fromTree);
+
+    const QString note = t.bin() + u'/' + QString::fromLatin1(kSourceFolderNote);
+    const auto writeNote = [&](const QByteArray& text) {
+        QFile f(note);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    writeNote(QByteArray(DRAVIK_SOURCE_DIR) + "\n");
+    EXPECT_EQ(locateShippedFile(bench, t.bin()), fromTree);
+    // A note that names no absolute folder, or is not a file at all, leads nowhere.
+    writeNote("relative/folder\n");
+    EXPECT_NE(locateShippedFile(bench, t.bin()), fromTree);
+    QFile::remove(note);
+    QDir().mkpath(note);
+    EXPECT_NE(locateShippedFile(bench, t.bin()), fromTree);
 }
 
 TEST(InstallPaths, DatabaseIsLookedForInTheStartFolderThenBesideTheProgramThenTheInstalledFolder) {

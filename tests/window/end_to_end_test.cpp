@@ -37,8 +37,8 @@ ProgramRun runDravik(const QTemporaryDir& dir, const QStringList& args, int time
         return r;
     }
     r.exitCode = p.exitCode();
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
 
@@ -113,6 +113,17 @@ TEST(EndToEnd, FailedExpectationExitsWithOneAndTheLine) {
     EXPECT_TRUE(r.err.contains("line 2")) << r.err.toStdString();
 }
 
+// What the program prints is UTF-8 whatever the system's code page: a path in another script
+// comes out as typed, as a console in UTF-8 and a pipe's reader expect it.
+TEST(EndToEnd, MessagesNameANonAsciiPathInUtf8) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("Žluťoučký kůň — スクリプト.txt"));
+    const ProgramRun r = runDravik(dir, {"--simulate", "--script", missing});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE((r.out + r.err).contains(QStringLiteral("Žluťoučký kůň — スクリプト.txt")))
+        << r.out.toStdString() << r.err.toStdString();
+}
+
 // The demo plays the road of one operation: adapter and product connected automatically, the panel
 // read, a value changed and set, read back black; then a product with a slot module on the cable,
 // whose protocols combo offers the sample protocol files.
@@ -159,6 +170,9 @@ TEST(EndToEnd, MissingDatabaseIsToldAtStartAndEndsWithMinusOne) {
     ASSERT_TRUE(QDir().mkpath(bin));
     const QString program = bin + "/" + QFileInfo(DRAVIK_BINARY).fileName();
     ASSERT_TRUE(QFile::copy(DRAVIK_BINARY, program));
+    // With the build's note, so that the copy still finds the source tree's bench.
+    ASSERT_TRUE(QFile::copy(QFileInfo(DRAVIK_BINARY).absolutePath() + "/dravik-source-folder.txt",
+                            bin + "/dravik-source-folder.txt"));
     // <bin>/../share/dravik on Linux, the program's own folder on Windows.
     const QString installed = dravik::installedDataFolder(bin);
     const ProgramRun r = runDravik(dir,
