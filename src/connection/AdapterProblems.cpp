@@ -12,6 +12,14 @@ AdapterProblem adapterOpenProblem(int openResult) {
                                    "70-dravik.rules (the package does; from the sources: sudo cp "
                                    "data/udev/70-dravik.rules /etc/udev/rules.d/ && sudo udevadm control "
                                    "--reload-rules), then unplug and replug the adapter.\r\n")};
+        case kOpenInUseByDravik:
+            return {QStringLiteral("The adapter is in use by another Dravik window."),
+                    QStringLiteral("The adapter is in use by another Dravik window. Work in that window, or "
+                                   "close it and connect again here.\r\n")};
+        case kOpenHeldElsewhere:
+            return {QStringLiteral("The adapter is in use by another program."),
+                    QStringLiteral("Cannot open the adapter: another program holds it. Close that program, "
+                                   "then connect again.\r\n")};
         case kOpenNoDevice:
             return {QStringLiteral("No adapter found."),
                     QStringLiteral("Cannot open the adapter: it is not plugged in. Plug it in.\r\n")};

@@ -1,5 +1,8 @@
 #include <hidapi/hidapi.h>
 
+#include <map>
+
+#include "platform/AdapterHold.h"
 #include "platform/HidApi.h"
 #include "platform/HidOpenProblem.h"
 
@@ -49,8 +52,18 @@ public:
         int i = 0;
         for (hid_device_info* d = list; d != nullptr; d = d->next, ++i) {
             if (i == index) {
+                if (!hold(d->path)) {
+                    lastOpenError_ = kOpenInUseByDravik;
+                    break;
+                }
                 dev = hid_open_path(d->path);
-                if (dev == nullptr) lastOpenError_ = hidOpenProblem(d->path);
+                if (dev == nullptr) {
+                    lastOpenError_ = hidOpenProblem(d->path);
+                } else if (const int held = hidOpenedProblem(d->path); held != 0) {
+                    hid_close(dev);
+                    dev = nullptr;
+                    lastOpenError_ = held;
+                }
                 break;
             }
         }
@@ -62,6 +75,18 @@ public:
     int lastOpenError() const override { return lastOpenError_; }
 
   private:
+    // Each adapter this program opens stays held until the program ends: a reopen after a passing
+    // error, or after the adapter's restart, is never beaten to it by another Dravik.
+    bool hold(const char* path) {
+        const std::string key = path != nullptr ? path : "";
+        if (holds_.count(key) != 0) return true;
+        auto held = AdapterHold::take(key);
+        if (!held) return false;
+        holds_.emplace(key, std::move(held));
+        return true;
+    }
+
+    std::map<std::string, std::unique_ptr<AdapterHold>> holds_;
     bool ok_ = false;
     int lastOpenError_ = kOpenFailed;
 };

@@ -13,6 +13,8 @@ namespace dravik {
 inline constexpr int kOpenFailed = 1;        // present, but the system refused for another reason
 inline constexpr int kOpenNoDevice = 2;      // no such adapter (unplugged meanwhile)
 inline constexpr int kOpenNoPermission = 3;  // present, but the user may not open it
+inline constexpr int kOpenInUseByDravik = 4; // another Dravik window has it open
+inline constexpr int kOpenHeldElsewhere = 5; // another program holds it so that nothing can be sent
 
 class HidDevice {
 public:

@@ -17,4 +17,7 @@ int hidOpenProblem(const char* path) {
     return kOpenFailed;
 }
 
+// hidraw opens for reading and writing or not at all.
+int hidOpenedProblem(const char*) { return 0; }
+
 }  // namespace dravik

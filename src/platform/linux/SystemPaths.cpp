@@ -1,7 +1,9 @@
 #include "platform/SystemPaths.h"
+#include "platform/AdapterHold.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace dravik {
 
@@ -24,5 +26,10 @@ QStringList systemArguments(int argc, char** argv) {
 void prepareOffscreenFonts() {}
 
 bool windowSystemAlwaysPresent() { return false; }
+
+QString adapterHoldFolder() {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
 
 }  // namespace dravik

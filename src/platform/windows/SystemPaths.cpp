@@ -1,4 +1,5 @@
 #include "platform/SystemPaths.h"
+#include "platform/AdapterHold.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -43,5 +44,7 @@ void prepareOffscreenFonts() {
 }
 
 bool windowSystemAlwaysPresent() { return true; }
+
+QString adapterHoldFolder() { return QDir::tempPath(); }
 
 }  // namespace dravik
