@@ -1,6 +1,21 @@
 #include "platform/FileAccess.h"
 
+#include <atomic>
+
+#include "platform/WriteSteps.h"
+
 namespace dravik {
+
+namespace {
+std::atomic<WriteStepHook> writeHook{nullptr};
+}  // namespace
+
+void setWriteStepHook(WriteStepHook hook) { writeHook.store(hook); }
+
+int writeStepFault(WriteStep step) {
+    const WriteStepHook hook = writeHook.load();
+    return hook != nullptr ? hook(step) : 0;
+}
 
 const QString kNotAFileReason = QStringLiteral("it is not a file");
 

@@ -7,10 +7,11 @@ namespace dravik {
 
 namespace {
 
-// FNV-1a over the UTF-8 name: the same digits on every system and every run.
+// FNV-1a over the UTF-8 name, case folded: the same digits on every system and every run, and for
+// every spelling of one name on a system that ignores case ("Report.PDF" is "report.pdf" there).
 std::uint32_t nameHash(const QString& name) {
     std::uint32_t h = 2166136261u;
-    for (const char c : name.toUtf8()) {
+    for (const char c : name.toCaseFolded().toUtf8()) {
         h ^= static_cast<std::uint8_t>(c);
         h *= 16777619u;
     }

@@ -18,10 +18,15 @@ inline const QString kNoSpaceReason = systemReason(ERROR_DISK_FULL);
 // refused access.
 inline const QString kReadOnlyReason = systemReason(ERROR_ACCESS_DENIED);
 inline const QString kNoFolderReason = systemReason(ERROR_PATH_NOT_FOUND);
+// A failure the tests make a step of the file writer report.
+inline constexpr int kInjectedError = ERROR_WRITE_FAULT;
+inline const QString kInjectedReason = systemReason(ERROR_WRITE_FAULT);
 #else
 inline const QString kNoSpaceReason = QStringLiteral("No space left on device");
 inline const QString kReadOnlyReason = QStringLiteral("Read-only file system");
 inline const QString kNoFolderReason = QStringLiteral("No such file or directory");
+inline constexpr int kInjectedError = 5;  // EIO
+inline const QString kInjectedReason = QStringLiteral("Input/output error");
 #endif
 
 }  // namespace dravik::test

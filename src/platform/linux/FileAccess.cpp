@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "platform/TempFiles.h"
+#include "platform/WriteSteps.h"
 
 #include <cerrno>
 #include <cstring>
@@ -173,6 +174,7 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd.get(), mode) != 0) return fail(errno);
+    if (const int fault = writeStepFault(WriteStep::Write); fault != 0) return fail(fault);
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
@@ -183,20 +185,18 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
         p += n;
         left -= n;
     }
+    if (const int fault = writeStepFault(WriteStep::Flush); fault != 0) return fail(fault);
     if (::fsync(fd.get()) != 0) return fail(errno);
-    if (fd.close() != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        return systemReason(error);
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        return systemReason(error);
-    }
-    // The rename itself is made durable with the folder; a failure here no longer loses data.
+    // Renamed while still open and locked: a concurrent save of the same target never sees an
+    // unlocked temporary file of a save that is alive, so it never takes this one for a leftover.
+    if (const int fault = writeStepFault(WriteStep::Rename); fault != 0) return fail(fault);
+    if (::rename(temp.constData(), target.constData()) != 0) return fail(errno);
+    fd.close();  // the data is on the disk already: nothing a close could still report is lost
+    // "Saved" is said only once the rename is on the disk too.
+    if (const int fault = writeStepFault(WriteStep::FlushRename); fault != 0) return systemReason(fault);
     Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    if (dir.get() < 0) return systemReason(errno);
+    if (::fsync(dir.get()) != 0 && errno != EINVAL) return systemReason(errno);
     return {};
 }
 

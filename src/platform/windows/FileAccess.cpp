@@ -9,8 +9,10 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/TempFiles.h"
+#include "platform/WriteSteps.h"
 #include "platform/windows/SystemReason.h"
 
 namespace dravik {
@@ -185,11 +187,39 @@ QString uniqueTail() {
     return tail;
 }
 
+// Explorer and most programs cannot open, rename or delete a file whose name ends in a dot or a
+// space: the system's path rules cut such an ending off.
+bool endsInDotOrSpace(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return !name.isEmpty() && (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')));
+}
+
+// A virus scanner or the search indexer may hold a freshly written file for a moment.
+bool passingRefusal(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
+constexpr int kRenameTries = 10;
+constexpr DWORD kRenamePauseMs = 50;
+
+// Renames the open file over target through its own handle, so that it is never without its
+// writer's hold. 0 on success, otherwise the system's error.
+DWORD renameOpenFile(HANDLE file, const std::wstring& target) {
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t), 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(target.begin(), target.end(), info->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) ? 0
+                                                                                                      : GetLastError();
+}
+
 }  // namespace
 
 QString writeFileSafely(const QString& path, const QByteArray& bytes) {
     if (path.isEmpty()) return QStringLiteral("no file is named");
     if (isDevicePath(path) || isReservedDeviceName(path)) return kNotAFile;
+    if (endsInDotOrSpace(path))
+        return QStringLiteral("the name ends in a dot or a space, which Windows programs cannot open");
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     removeStaleTempFiles(folder, info.fileName());
@@ -197,8 +227,9 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
     Handle file(INVALID_HANDLE_VALUE);
     for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
         temp = systemPath(QDir(folder).filePath(tempFilePrefix(info.fileName()) + uniqueTail()));
-        // No delete sharing: while this handle is open, nobody else removes the file.
-        file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+        // No delete sharing: while this handle is open, nobody else removes the file. The handle
+        // itself may rename it (DELETE access), so it stays open until the content is in place.
+        file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) return lastReason();
     }
@@ -208,6 +239,7 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
         DeleteFileW(temp.c_str());
         return systemReason(error);
     };
+    if (const int fault = writeStepFault(WriteStep::Write); fault != 0) return fail(static_cast<DWORD>(fault));
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
@@ -218,17 +250,38 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
         p += written;
         left -= written;
     }
+    if (const int fault = writeStepFault(WriteStep::Flush); fault != 0) return fail(static_cast<DWORD>(fault));
     if (!FlushFileBuffers(file.get())) return fail(GetLastError());
-    if (!file.close()) {
-        const DWORD error = GetLastError();
-        DeleteFileW(temp.c_str());
-        return systemReason(error);
+    if (const int fault = writeStepFault(WriteStep::Rename); fault != 0) return fail(static_cast<DWORD>(fault));
+    const std::wstring target = systemPath(path);
+    DWORD error = renameOpenFile(file.get(), target);
+    for (int tries = 1; passingRefusal(error) && tries < kRenameTries; ++tries) {
+        Sleep(kRenamePauseMs);
+        error = renameOpenFile(file.get(), target);
     }
-    if (!MoveFileExW(temp.c_str(), systemPath(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        DeleteFileW(temp.c_str());
-        return systemReason(error);
+    if (error != 0 && passingRefusal(error)) {
+        // A target that another program keeps open with delete sharing can be replaced, though
+        // not renamed over; the replacement must be closed for that.
+        if (!file.close()) return fail(GetLastError());
+        if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            error = 0;
+            // Reopened to flush the replace to the disk as below.
+            file.reset(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        }
     }
+    if (error != 0) return fail(error);
+    // "Saved" is said only once the rename is on the disk too.
+    if (const int fault = writeStepFault(WriteStep::FlushRename); fault != 0) {
+        file.close();
+        return systemReason(static_cast<DWORD>(fault));
+    }
+    if (file.valid() && !FlushFileBuffers(file.get())) {
+        const DWORD flushError = GetLastError();
+        file.close();
+        return systemReason(flushError);
+    }
+    file.close();
     return {};
 }
 
