@@ -9,7 +9,14 @@ target_sources(dravik PRIVATE ${PROJECT_BINARY_DIR}/dravik.rc)
 # A windowed program: no console opens when a technician starts it from the Start menu.
 set_target_properties(dravik PROPERTIES WIN32_EXECUTABLE ON)
 
-install(TARGETS dravik RUNTIME DESTINATION .)
+# The console twin: the same program built as a console program, for cmd and PowerShell. The
+# console waits for it, shows what it prints (--help, --version, a script's or a replay's lines) and
+# hands its exit code to the caller, which a windowed program cannot do.
+add_executable(dravik-cli ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_BINARY_DIR}/dravik.rc)
+target_link_libraries(dravik-cli PRIVATE dravik_core)
+set_target_properties(dravik-cli PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+install(TARGETS dravik dravik-cli RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/VuzUvazuzuvar.db DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/benches ${PROJECT_SOURCE_DIR}/data/scripts DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/protocols ${PROJECT_SOURCE_DIR}/data/firmware

@@ -83,14 +83,14 @@ QStringList replayNotes(const QString& recordedProgram, const QString& recordedD
 void watchReplay(ReplayInterfaceLibrary& replay, DownloadView& window, const QString& databaseId) {
     for (const QString& note : replayNotes(QString::fromStdString(replay.recordedProgram()),
                                            QString::fromStdString(replay.recordedDatabase()), databaseId))
-        std::fprintf(stderr, "%s\n", qPrintable(note));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(note));
     // Told on the thread that sent the request; the window stops the program on its own.
     replay.setOnMismatch([&window](const QString& why) {
         QMetaObject::invokeMethod(
             &window,
             [&window, why] {
                 const QString text = QStringLiteral("Replay stopped at ") + why;
-                std::fprintf(stderr, "%s\n", qPrintable(text));
+                std::fprintf(stderr, "%s\n", qUtf8Printable(text));
                 window.appendLog(text + QStringLiteral("\r\n"));
                 QCoreApplication::exit(3);
             },
@@ -104,7 +104,7 @@ int replayExitCode(const ReplayInterfaceLibrary& replay, int code) {
                  replay.exchangesRecorded());
     const QString unplayed = replay.unplayed();
     if (code != 0 || unplayed.isEmpty()) return code;
-    std::fprintf(stderr, "Replay stopped at %s\n", qPrintable(unplayed));
+    std::fprintf(stderr, "Replay stopped at %s\n", qUtf8Printable(unplayed));
     return 3;
 }
 

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     QString backendError;
     std::optional<Backend> backend = openBackend(options, clock, &backendError);
     if (!backend) {
-        std::fprintf(stderr, "%s\n", qPrintable(backendError));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(backendError));
         return 2;
     }
     SimulatedInterfaceLibrary* bench = backend->bench;
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         QString error;
         if (!lib.start(options.recordPath,
                        recordingHeader(backendName, databaseId, QStringLiteral("program")), &error)) {
-            std::fprintf(stderr, "dravik: cannot record into %s: %s\n", qPrintable(options.recordPath),
-                         qPrintable(error));
+            std::fprintf(stderr, "dravik: cannot record into %s: %s\n", qUtf8Printable(options.recordPath),
+                         qUtf8Printable(error));
             return 2;
         }
     }
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         // Said at once; the adapter can still be connected, and the first product operation ends
         // the program as any failing database does.
         const QString text = missingDatabaseText(database);
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
         QTimer::singleShot(0, &window, [&window, text] {
             window.appendLog(QString(text).replace(u'\n', QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
             window.message(text, QStringLiteral("Product database"), Dialogs::Buttons::Ok,

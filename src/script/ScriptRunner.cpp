@@ -16,7 +16,7 @@ constexpr int kLogPollMs = 20;
 constexpr qint64 kMaxScriptBytes = 4 << 20;
 
 void writeTo(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
