@@ -1,6 +1,7 @@
 #include "support/VirtualRig.h"
 
 #include <limits>
+#include <string>
 
 namespace dravik::test {
 
@@ -64,6 +65,7 @@ void VirtualScheduler::fireDue(std::int64_t t, bool workerOnly) {
         }
         if (first == nullptr) return;
         clock_.advanceTo(first->nextUs_);
+        countEvent("a timer");
         if (first->singleShot_) {
             first->active_ = false;
         } else {
@@ -81,6 +83,7 @@ bool VirtualScheduler::runUntil(std::int64_t deadlineUs, const std::function<boo
             if (tm->active_) nextTimer = std::min(nextTimer, tm->nextUs_);
         if (pump_ != nullptr && pump_->pendingUs && *pump_->pendingUs <= nextTimer && *pump_->pendingUs <= deadlineUs) {
             clock_.advanceTo(*pump_->pendingUs);
+            countEvent("the pump's run");
             pump_->runOnce();
             continue;
         }
@@ -90,6 +93,17 @@ bool VirtualScheduler::runUntil(std::int64_t deadlineUs, const std::function<boo
         }
         fireDue(nextTimer, false);
     }
+}
+
+void VirtualScheduler::countEvent(const char* what) {
+    if (clock_.nowUs() != lastEventUs_) {
+        lastEventUs_ = clock_.nowUs();
+        eventsAtInstant_ = 0;
+    }
+    if (++eventsAtInstant_ > kEventsAtOneInstant)
+        throw StalledTime("virtual time stopped at " + std::to_string(lastEventUs_) + " us: " +
+                          std::to_string(kEventsAtOneInstant) + " events in a row at that instant, the last " +
+                          what + "; the machine is spinning instead of waiting");
 }
 
 }  // namespace dravik::test

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "link/Clock.h"
@@ -15,6 +16,13 @@
 namespace dravik::test {
 
 class VirtualScheduler;
+
+// Thrown when virtual time stops moving: so many events in a row at one instant that the machine
+// can only be spinning (a pump run that schedules itself at once forever, a timer of period 0). The
+// test fails at once with the instant and what kept firing, never at the suite's time-out.
+struct StalledTime : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // Clock whose sleeps (the worker's receive waits) let the 100 ms countdown tick meanwhile.
 class RigClock final : public Clock {
@@ -92,7 +100,16 @@ public:
     void fireDue(std::int64_t t, bool workerOnly);
     void advanceTo(std::int64_t us) { clock_.advanceTo(us); }
 
+    // Events in a row at one instant before StalledTime is thrown. A pass steps through a few
+    // states and the pump paces an idle machine after a few dozen runs: far fewer than this.
+    static constexpr int kEventsAtOneInstant = 100000;
+
 private:
+    // Counts an event at the clock's instant; throws StalledTime past the limit.
+    void countEvent(const char* what);
+    std::int64_t lastEventUs_ = -1;
+    int eventsAtInstant_ = 0;
+
     RigClock& clock_;
     VirtualPump* pump_ = nullptr;
     std::vector<std::unique_ptr<VirtualTimer>> timers_;

@@ -9,6 +9,19 @@
 #include "platform/SystemPaths.h"
 #include "support/HostTools.h"
 
+namespace {
+
+// A failed ASSERT_* stops the test even inside a helper function, where GoogleTest alone would only
+// leave the helper and let the test go on with what the helper did not make (an empty list read
+// past its end, a rig never connected).
+class FatalFailureStopsTheTest : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.fatally_failed()) throw ::testing::AssertionException(result);
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef _WIN32
@@ -26,5 +39,7 @@ int main(int argc, char** argv) {
     dravik::prepareOffscreenFonts();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Last, so that the printer has reported the failure before the test is stopped.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FatalFailureStopsTheTest);
     return RUN_ALL_TESTS();
 }
