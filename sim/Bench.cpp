@@ -195,6 +195,12 @@ void Bench::Impl::queueAnswer(const Frame& request, Bytes data, std::int64_t rea
     } else if (faults.misaddressNext > 0 && !data.empty()) {
         --faults.misaddressNext;
         data[0] = static_cast<std::uint8_t>(data[0] + 1);
+    } else if (faults.dropValueNext > 0 && !data.empty()) {
+        --faults.dropValueNext;
+        data.resize(1);
+    } else if (faults.dropAddressNext > 0 && !data.empty()) {
+        --faults.dropAddressNext;
+        data.erase(data.begin());
     } else if (faults.lengthenNext > 0) {
         --faults.lengthenNext;
         data.push_back(0);

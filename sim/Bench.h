@@ -124,6 +124,8 @@ struct Faults {
     int truncateNext = 0;                      // this many next answers come without their data bytes
     int misaddressNext = 0;                    // this many next answers carry data byte 0 (the address) + 1
     int lengthenNext = 0;                      // this many next answers carry one data byte more (0)
+    int dropValueNext = 0;                     // this many next answers keep data byte 0 (the address) alone
+    int dropAddressNext = 0;                   // this many next answers lose data byte 0 and keep the rest
     std::uint32_t extraDelayUs = 0;            // added to every answer
     std::vector<CommandFault> dropCommand;     // answers never sent
     std::vector<CommandFault> corruptCommand;  // answers with a wrong code byte

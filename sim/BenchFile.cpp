@@ -119,6 +119,8 @@ void readFaults(const Fields& faults, Faults& out) {
     faults.readInteger("truncateNext", 0, kMaxFaultCount, out.truncateNext);
     faults.readInteger("lengthenNext", 0, kMaxFaultCount, out.lengthenNext);
     faults.readInteger("misaddressNext", 0, kMaxFaultCount, out.misaddressNext);
+    faults.readInteger("dropValueNext", 0, kMaxFaultCount, out.dropValueNext);
+    faults.readInteger("dropAddressNext", 0, kMaxFaultCount, out.dropAddressNext);
     faults.readInteger("extraDelayUs", 0, kMaxTimeUs, out.extraDelayUs);
     if (const auto* drop = faults.find("dropCommand")) {
         out.dropCommand = benchfile::readCommandFaults(*drop, faults.pathOf("dropCommand"));
@@ -163,7 +165,8 @@ BenchConfig readBench(const nlohmann::json& root) {
         timing->readInteger("moduleTurnaroundUs", 0, kMaxTimeUs, config.timing.moduleTurnaroundUs);
     }
     if (const auto faults =
-            top.section("faults", {"dropNext", "corruptNext", "truncateNext", "lengthenNext", "misaddressNext", "extraDelayUs", "dropCommand", "corruptCommand",
+            top.section("faults", {"dropNext", "corruptNext", "truncateNext", "lengthenNext", "misaddressNext", "dropValueNext",
+                                   "dropAddressNext", "extraDelayUs", "dropCommand", "corruptCommand",
                                    "wrongSlotEchoAtLine", "wrongLineEchoAtLine", "powerLossAtLine"})) {
         readFaults(*faults, config.faults);
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/InstallPaths.h"
+#include "app/ToolkitArguments.h"
 #include "platform/SystemPaths.h"
 
 namespace dravik {
@@ -53,10 +54,13 @@ QString versionText() {
 
 CommandLineOptions parseCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     // QCommandLineParser knows no option with an optional value, so --simulate and
-    // --simulate=FILE are taken out before it sees the rest.
+    // --simulate=FILE are taken out before it sees the rest; so are Qt's standard arguments, which
+    // QApplication reads itself.
     QStringList rest;
     bool simulate = false;
     QString benchFile;
+    QStringList toolkit;
+    bool windowSystemChosen = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (i == 0) {
@@ -77,6 +81,11 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, QTextStream& o
             if (benchFile.isEmpty())
                 return refuse(err, QStringLiteral("'--simulate=' needs a bench file"), Refusal::Usage);
             simulate = true;
+        } else if (const ToolkitArgument qt = toolkitArgumentAt(arguments, i); qt.length > 0) {
+            if (qt.valueMissing) return refuse(err, QStringLiteral("'%1' needs a value").arg(arg), Refusal::Usage);
+            toolkit.append(arguments.mid(i, qt.length));
+            windowSystemChosen = windowSystemChosen || qt.choosesWindowSystem;
+            i += qt.length - 1;
         } else {
             rest.append(arg);
         }
@@ -85,7 +94,7 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, QTextStream& o
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Connects to vehicle products and modules through the USB adapter, reads and sets their "
-        "parameters and protocols."));
+        "parameters and protocols.\n\n") + toolkitArgumentsHelp());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -148,6 +157,8 @@ CommandLineOptions parseCommandLine(const QStringList& arguments, QTextStream& o
                                ? QCoreApplication::applicationDirPath()
                                : QFileInfo(arguments.value(0)).absolutePath();
     CommandLineOptions options;
+    options.toolkitArguments = toolkit;
+    options.windowSystemChosen = windowSystemChosen;
     options.demo = parser.isSet(demoOption);
     options.simulate = simulate || options.demo;
     options.scriptPath = parser.value(scriptOption);
@@ -187,6 +198,7 @@ QStringList programArguments(int argc, char** argv) {
 
 bool prepareWindowSystem(const CommandLineOptions& options, QTextStream& err) {
     const auto set = [](const char* name) { return !qEnvironmentVariableIsEmpty(name); };
+    if (options.windowSystemChosen) return true;
     if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
     if (windowSystemAlwaysPresent()) return true;
     if (!options.scriptPath.isEmpty()) {

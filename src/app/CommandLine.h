@@ -15,6 +15,8 @@ struct CommandLineOptions {
     bool demo = false;      // --demo: simulate and run the demo script (unless --script names one)
     QString recordPath;     // --record FILE: record the session from the start, empty for none
     QString replayPath;     // --replay FILE: play the adapter from this recording instead of USB
+    QStringList toolkitArguments;  // Qt's standard arguments, left in the command line for QApplication
+    bool windowSystemChosen = false;  // -platform or -display among them
     bool exitNow = false;   // help, version or a bad command line: print and leave
     int exitCode = 0;       // exit status when exitNow
 };
@@ -32,8 +34,9 @@ CommandLineOptions parseCommandLine(const QStringList& arguments);
 // executable's real path (so its shipped files are found when started through PATH or a link).
 QStringList programArguments(int argc, char** argv);
 
-// Picks the window system before it starts. A scripted run (--script, --demo) without a display
-// runs offscreen; the window alone needs a display: false, with the reason written to err.
+// Picks the window system before it starts. One chosen by Qt's own arguments is Qt's to find; a
+// scripted run (--script, --demo) without a display runs offscreen; the window alone needs a
+// display: false, with the reason written to err.
 bool prepareWindowSystem(const CommandLineOptions& options, QTextStream& err);
 
 }  // namespace dravik

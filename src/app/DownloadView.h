@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
-#include <optional>
 
 #include "app/Controller.h"
 #include "app/DownloadViewUi.h"
@@ -100,6 +99,7 @@ public:
     QString chooseFile(const FileDialogRequest& request) override;
     void setConfigGroupVisible(bool visible) override;
     void showConfigFileName(const QString& fullPath, const QString& name) override;
+    void forgetConfigFileName(const QString& fullPath) override;
     void clearProductPanel() override;
     void clearModulePanel() override;
 
@@ -131,10 +131,6 @@ private:
     QString protocolsFolder_;
     quint64 logGeneration_ = 0;
     void clearLog();
-    // The product the backup named in the title and labelCfgFileName was saved from or opened for;
-    // empty while no backup's name is shown.
-    std::optional<std::uint32_t> configFileProductId_;
-    void forgetConfigFileNameOfAnotherProduct(int identification);
     QTimer timer1_;
     QTimer timerAutoConn_;
     QtOneShotTimer timerHandler_;

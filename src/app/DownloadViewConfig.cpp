@@ -54,14 +54,12 @@ void DownloadView::setConfigGroupVisible(bool visible) { ui_.GroupBoxConfig->set
 void DownloadView::showConfigFileName(const QString& fullPath, const QString& name) {
     setWindowTitle(appName() + QStringLiteral("  ") + fullPath);
     showPlainText(ui_.labelCfgFileName, name);
-    configFileProductId_ = controller_->session().product.Prd_Id1;
 }
 
-void DownloadView::forgetConfigFileNameOfAnotherProduct(int identification) {
-    if (!configFileProductId_ || static_cast<std::uint32_t>(identification) == *configFileProductId_) return;
-    configFileProductId_.reset();
-    setWindowTitle(appName());
-    ui_.labelCfgFileName->clear();
+void DownloadView::forgetConfigFileName(const QString& fullPath) {
+    ui_.GroupBoxConfig->setVisible(false);
+    showPlainText(ui_.labelCfgFileName, kCaptionCfgFileName);
+    if (windowTitle() == appName() + QStringLiteral("  ") + fullPath) setWindowTitle(appName());
 }
 
 void DownloadView::clearProductPanel() { controller_->functions().panel().clear(ui_.panel_ProductContent); }

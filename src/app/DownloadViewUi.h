@@ -29,6 +29,9 @@ class QWidget;
 
 namespace dravik {
 
+// The caption of labelCfgFileName while no backup's name is shown.
+inline const QString kCaptionCfgFileName = QStringLiteral("Name");
+
 struct DownloadViewUi {
     // Window regions.
     QWidget* centralWidget = nullptr;

@@ -37,7 +37,15 @@ FileDialogRequest ConfigurationFile::dialogRequest(FileDialogRequest::Mode mode)
 }
 
 void ConfigurationFile::CfgProductShowNameFile(const QString& path) {
+    fileProduct_ = d_.prd.Prd_Id1;
     d_.view.showConfigFileName(QDir::toNativeSeparators(path), QFileInfo(path).fileName());
+}
+
+void ConfigurationFile::productIdentified(std::uint32_t identification) {
+    if (CfgProductFileName.isEmpty() || identification == fileProduct_) return;
+    const QString shown = QDir::toNativeSeparators(CfgProductFileName);
+    CfgProductFileName.clear();
+    d_.view.forgetConfigFileName(shown);
 }
 
 void ConfigurationFile::endProgress() {

@@ -32,6 +32,10 @@ class ConfigFileView {
     virtual void clearProductPanel() = 0;
     // Removes every control of the module panel (panel_Module).
     virtual void clearModulePanel() = 0;
+    // The backup shown with fullPath is no longer the current one: the group is hidden, the name
+    // label shows its caption again, and a title still naming that path names the program alone
+    // (a title another page has set since stays).
+    virtual void forgetConfigFileName(const QString& fullPath) = 0;
 };
 
 class ConfigurationFile {
@@ -77,6 +81,10 @@ class ConfigurationFile {
 
     const QString& fileName() const { return CfgProductFileName; }
 
+    // A product was identified. A current file saved from or opened for another product is
+    // forgotten, so that "Download" can never load it into this one.
+    void productIdentified(std::uint32_t identification);
+
     // The document of the screen as it is, with the save's progress texts. A file keeps a list
     // value in one byte: rows whose selected value is wider are left out and named in notSaved.
     ConfigDocument buildDocument(QStringList* notSaved = nullptr);
@@ -104,6 +112,8 @@ class ConfigurationFile {
     Deps d_;
     ConfigModulePort* module_ = nullptr;
     QString CfgProductFileName;
+    // The product connected when the current file was saved or opened.
+    std::uint32_t fileProduct_ = 0;
 };
 
 }  // namespace dravik

@@ -12,6 +12,14 @@ const QString kProcessTerminated = QStringLiteral("Process terminated");
 
 void EnterModule::onMemoryRead() {
     ModuleStatus& st = d_.st;
+    if (timedOut_) {
+        // The answer record is the cleared one: its 0 is no byte of the selection.
+        fail(QStringLiteral("### MEMORY_READ error! ###"),
+             d_.hs.AnswerNotUnderstood.load()
+                 ? QStringLiteral("Module: the answer to the selection read was not understood")
+                 : QStringLiteral("Module: no answer to the selection read"));
+        return;
+    }
     if (st.Read_ModuleInfo_index < st.module_data.size())
         st.module_data[st.Read_ModuleInfo_index] = d_.hs.RxBuffer_usb[10];
     ++st.Read_ModuleInfo_index;

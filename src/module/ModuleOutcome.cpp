@@ -139,8 +139,10 @@ QString EnterModule::failureWords(const QString& logLine, const QString& progres
         }
     }
     if (timedOut_) {
-        const QString silent = QStringLiteral("no answer from the module");
-        return step.isEmpty() ? silent : QStringLiteral("failed at %1: %2").arg(step, silent);
+        // Only memory answers can be not understood; the flag belongs to the request that timed out.
+        const QString what = d_.hs.AnswerNotUnderstood.load() ? QStringLiteral("an answer that was not understood")
+                                                               : QStringLiteral("no answer from the module");
+        return step.isEmpty() ? what : QStringLiteral("failed at %1: %2").arg(step, what);
     }
     if (!step.isEmpty() && !refusal.isEmpty()) return QStringLiteral("failed at %1: %2").arg(step, refusal);
     QString words = logLine.isEmpty() || logLine.startsWith(QStringLiteral("###")) ? progressText : logLine;

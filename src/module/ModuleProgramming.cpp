@@ -192,8 +192,10 @@ void EnterModule::onSelectionSetup() {
     const QString name = cmd == INDEX_SLOT_SETUP    ? QStringLiteral("INDEX_SLOT_SETUP")
                          : cmd == DECODE_SLOT_SETUP ? QStringLiteral("DECODE_SLOT_SETUP")
                                                     : QStringLiteral("RESET_VRAK");
+    // After a time-out the answer record is the cleared one: the module said nothing.
     fail(QStringLiteral("### ") + name + QStringLiteral(" error! ###"),
-                    name + QStringLiteral(" failed"));
+         name + (timedOut_ ? QStringLiteral(" failed: no answer from the module")
+                           : QStringLiteral(" failed: the module refused")));
 }
 
 void EnterModule::onTestMode() {

@@ -64,6 +64,9 @@ void EnterModule::readWorking() {
     if (!slotCountFits(working, SLOT_SETTINGS_INFO)) return;
     if (working == 0) {
         panel_.clear(controls().panel_Module);
+        // Ended as a read of working slots ends: the label never keeps an earlier failure's reason
+        // or this operation's "Setting protocol..." once it is over.
+        bothProgress(kProcessTerminated, 0);
         d_.ms.EnterModule_state = MODULE_OPERATION_END;
         return;
     }

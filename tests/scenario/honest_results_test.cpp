@@ -24,20 +24,25 @@ struct HonestResultsTest : ::testing::Test, PanelRig {
 struct WrongAnswerCase {
     const char* name;
     std::function<void(sim::Faults&)> fault;
+    std::uint8_t held;  // the siren's byte at 0x10
 };
 
-// A memory-read answer without its data byte or for another address is logged, never used, and
-// ends the operation as an answer not understood (not as a silent product): the set ends before
-// anything is written.
+// A memory-read answer that lacks its value byte or its address, or is for another address, is
+// logged, never used, and ends the operation as an answer not understood (not as a silent
+// product): the set ends before anything is written. The byte held at 0x10 is chosen so that the
+// address check alone cannot tell: without the value byte the address is right and the checksum
+// would be read as the value; without the address the value echoes the address.
 TEST_F(HonestResultsTest, WrongMemoryAnswersAreNeverUsed) {
     const WrongAnswerCase cases[] = {
-        {"NoData", [](sim::Faults& f) { f.truncateNext = 1; }},
-        {"OtherAddress", [](sim::Faults& f) { f.misaddressNext = 1; }},
+        {"NoData", [](sim::Faults& f) { f.truncateNext = 1; }, 0xF1},
+        {"OtherAddress", [](sim::Faults& f) { f.misaddressNext = 1; }, 0xF1},
+        {"AddressWithoutValue", [](sim::Faults& f) { f.dropValueNext = 1; }, 0xF1},
+        {"ValueWithoutAddress", [](sim::Faults& f) { f.dropAddressNext = 1; }, 0x10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim::BenchConfig bench = standardBenchConfig();
-        bench.product.memory[0x10] = 0xF1;  // bits outside the siren's and mode's masks set
+        bench.product.memory[0x10] = c.held;  // bits outside the siren's and mode's masks set
         ASSERT_TRUE(connect(false, bench));
         chooseOther(kRowSiren);
         ops().button_SetParameters_Click();
@@ -49,8 +54,73 @@ TEST_F(HonestResultsTest, WrongMemoryAnswersAreNeverUsed) {
         EXPECT_FALSE(rig->log().contains("No answer to MEMORY_WRITE_read"));
         EXPECT_EQ(rig->progress.text, "Process failed: answer to MEMORY_WRITE_read not understood");
         EXPECT_EQ(framesWithCode(kDestProduct, kWriteCode), 0);
-        EXPECT_EQ(memory(0x10), 0xF1);
+        EXPECT_EQ(memory(0x10), c.held);
         EXPECT_EQ(listColour(kRowSiren), QColor(Qt::red));
+    }
+}
+
+// Each read meets one outcome at its first memory answer. What the label, the status log and the
+// vehicle report say belongs to that read alone: an answer not understood never colours a later
+// plain time-out, nor a silence a later answer not understood.
+TEST_F(HonestResultsTest, EachOutcomeIsToldForItsOwnReadOnly) {
+    enum class Outcome { Ok, NoAnswer, NotUnderstood };
+    struct Step {
+        Outcome outcome;
+        std::function<void(sim::Faults&)> fault;
+    };
+    const auto silent = [](sim::Faults& f) { f.dropNext = 1; };
+    const auto noValue = [](sim::Faults& f) { f.dropValueNext = 1; };
+    const auto noAddress = [](sim::Faults& f) { f.dropAddressNext = 1; };
+    const auto otherAddress = [](sim::Faults& f) { f.misaddressNext = 1; };
+    const Step steps[] = {
+        {Outcome::NotUnderstood, noValue},    {Outcome::NoAnswer, silent},
+        {Outcome::Ok, {}},                    {Outcome::NotUnderstood, noAddress},
+        {Outcome::NotUnderstood, otherAddress}, {Outcome::NoAnswer, silent},
+        {Outcome::NoAnswer, silent},          {Outcome::NotUnderstood, noValue},
+        {Outcome::Ok, {}},
+    };
+    ASSERT_TRUE(connect(false));
+    auto operations = [&] { return rig->controller->reportContent(QStringLiteral("Dravik")).operations; };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("read " + std::to_string(++n));
+        mark();
+        const qsizetype logBefore = rig->log().size();
+        const std::size_t reportBefore = operations().size();
+        ops().button_ReadParameters_Click();
+        ASSERT_TRUE(untilIdentificationSent());
+        if (step.fault) faults(step.fault);
+        ASSERT_TRUE(rest());
+        const QString log = rig->log().mid(logBefore);
+        const auto report = operations();
+        ASSERT_EQ(report.size(), reportBefore + 1);
+        const ReportContent::Operation& told = report.back();
+        EXPECT_EQ(told.name, "Parameters read");
+        switch (step.outcome) {
+            case Outcome::Ok:
+                EXPECT_EQ(rig->progress.text, "Process terminated");
+                EXPECT_FALSE(log.contains("operation stopped")) << log.toStdString();
+                EXPECT_TRUE(told.ok);
+                EXPECT_EQ(told.detail, "");
+                break;
+            case Outcome::NoAnswer:
+                EXPECT_EQ(rig->progress.text, "Process failed: no answer to MEMORY_READ");
+                EXPECT_TRUE(log.contains("No answer to MEMORY_READ: operation stopped\r\n")) << log.toStdString();
+                EXPECT_FALSE(log.contains("not understood")) << log.toStdString();
+                EXPECT_FALSE(log.contains("WRONG ANSWER")) << log.toStdString();
+                EXPECT_FALSE(told.ok);
+                EXPECT_EQ(told.detail, "the product stopped answering");
+                break;
+            case Outcome::NotUnderstood:
+                EXPECT_EQ(rig->progress.text, "Process failed: answer to MEMORY_READ not understood");
+                EXPECT_TRUE(log.contains("Rx: WRONG ANSWER. Data: ")) << log.toStdString();
+                EXPECT_TRUE(log.contains("Answer to MEMORY_READ not understood: operation stopped\r\n"))
+                    << log.toStdString();
+                EXPECT_FALSE(log.contains("No answer to")) << log.toStdString();
+                EXPECT_FALSE(told.ok);
+                EXPECT_EQ(told.detail, "the product gave an answer that was not understood");
+                break;
+        }
     }
 }
 

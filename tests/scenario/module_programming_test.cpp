@@ -35,6 +35,7 @@ struct FlashModule {
     int wrongSlotAnswers = 0;
     int wrongLogEntries = 0;
     std::uint8_t lineResult = 1;
+    std::uint8_t setupResult = 1;  // the answer to a selection setup: 1 taken, anything else refused
     std::vector<int> lineProgress;  // the product bar when each line was sent
     const RecordingProgress* progress = nullptr;
 
@@ -69,6 +70,7 @@ struct FlashModule {
             }
             case kIndexSetup:
             case kDecodeSetup:
+                return Bytes{setupResult};
             case kProtection:
                 return Bytes{1};
             case kLogs: {
@@ -210,6 +212,58 @@ TEST_F(ProgrammingTest, ModuleProtocolIsOnlySelected) {
         const auto setups = sent(type == kModuleA2 ? kDecodeSetup : kIndexSetup);
         ASSERT_EQ(setups.size(), 1u);
         EXPECT_EQ(data(*setups[0], 4), type == kModuleA2 ? (Bytes{5, 1, 2, 8}) : (Bytes{2, 1, 2, 5}));
+    }
+}
+
+// Each selection meets one outcome at its setup request. The label, the status log and the vehicle
+// report tell that outcome for that selection alone: a silence never colours a later refusal, nor a
+// refusal a later silence. The reason in the label is also written to the status log, since the
+// next operation's progress replaces it in the label (docs/module.md).
+TEST_F(ProgrammingTest, EachOutcomeIsToldForItsOwnSelectionOnly) {
+    enum class Outcome { Ok, NoAnswer, Refused };
+    const Outcome steps[] = {Outcome::Refused, Outcome::NoAnswer, Outcome::Refused,  Outcome::Ok,
+                             Outcome::NoAnswer, Outcome::NoAnswer, Outcome::Refused, Outcome::Ok};
+    const QString errorLine = QStringLiteral("### DECODE_SLOT_SETUP error! ###\r\n");
+    const QString step = QStringLiteral("failed at setting the module's working protocol: ");
+    choose(false);
+    int n = 0;
+    for (const Outcome outcome : steps) {
+        SCOPED_TRACE("selection " + std::to_string(++n));
+        device.setupResult = outcome == Outcome::Refused ? 0 : 1;
+        device.silent[kDecodeSetup] = outcome == Outcome::NoAnswer ? 1 : 0;
+        rig.log.clear();
+        const std::size_t reportBefore = rig.journal.outcomes.size();
+        rig.module->button_SetProtocol_Click();
+        ASSERT_TRUE(rig.rest());
+        const QString log = rig.log.text();
+        ASSERT_EQ(rig.journal.outcomes.size(), reportBefore + 1);
+        const OperationOutcome& told = rig.journal.outcomes.back();
+        EXPECT_EQ(told.operation, QStringLiteral("Protocol selected"));
+        switch (outcome) {
+            case Outcome::Ok:
+                EXPECT_EQ(rig.progress.text, QStringLiteral("Process terminated")) << rig.progress.text.toStdString();
+                EXPECT_FALSE(log.contains(QStringLiteral("error"))) << log.toStdString();
+                EXPECT_TRUE(told.ok);
+                break;
+            case Outcome::NoAnswer:
+                EXPECT_EQ(rig.progress.text, QStringLiteral("DECODE_SLOT_SETUP failed: no answer from the module"));
+                EXPECT_EQ(log.count(QStringLiteral("Rx: TIMEOUT ")), 1) << log.toStdString();
+                EXPECT_EQ(log.count(errorLine), 1) << log.toStdString();
+                EXPECT_EQ(log.count(rig.progress.text + QStringLiteral("\r\n")), 1) << log.toStdString();
+                EXPECT_FALSE(told.ok);
+                EXPECT_TRUE(told.detail.endsWith(step + QStringLiteral("no answer from the module")))
+                    << told.detail.toStdString();
+                break;
+            case Outcome::Refused:
+                EXPECT_EQ(rig.progress.text, QStringLiteral("DECODE_SLOT_SETUP failed: the module refused"));
+                EXPECT_FALSE(log.contains(QStringLiteral("TIMEOUT"))) << log.toStdString();
+                EXPECT_EQ(log.count(errorLine), 1) << log.toStdString();
+                EXPECT_EQ(log.count(rig.progress.text + QStringLiteral("\r\n")), 1) << log.toStdString();
+                EXPECT_FALSE(told.ok);
+                EXPECT_TRUE(told.detail.endsWith(step + QStringLiteral("the module refused the protocol")))
+                    << told.detail.toStdString();
+                break;
+        }
     }
 }
 

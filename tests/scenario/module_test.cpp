@@ -170,6 +170,51 @@ TEST_F(ModuleTest, ModuleInformationIsReadByteByByteThroughTheProduct) {
     EXPECT_EQ(rig.progress.text, QStringLiteral("Process terminated"));
 }
 
+// A byte of the selection that does not come, or comes in an answer that is not understood, is
+// never taken as a value: the read ends at that byte with its reason in the label, the status log
+// and the vehicle report.
+TEST_F(ModuleTest, ALostOrWrongSelectionByteEndsTheRead) {
+    using Answer = std::optional<std::vector<std::uint8_t>>;
+    struct Case {
+        const char* name;
+        Answer second;  // the answer to the read of 0x31
+        QString label;
+        QString words;
+    };
+    const QString notUnderstood = QStringLiteral("Module: the answer to the selection read was not understood");
+    const Case cases[] = {
+        {"lost", std::nullopt, QStringLiteral("Module: no answer to the selection read"),
+         QStringLiteral("no answer from the module")},
+        {"address without value", std::vector<std::uint8_t>{0x31}, notUnderstood,
+         QStringLiteral("an answer that was not understood")},
+        {"other address", std::vector<std::uint8_t>{0x32, 2}, notUnderstood,
+         QStringLiteral("an answer that was not understood")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.lib.sent.clear();
+        rig.log.clear();
+        rig.mod.Mod_SoftwareType = 31;
+        rig.mod.Mod_index = 4;
+        rig.prd.Prd_Module_Info_Address = 0x30;
+        rig.prd.Prd_Module_Info_Address_Length = 3;
+        rig.lib.device = [&c](const dataBuffer& rq) -> Answer {
+            if (rq[9] == 0x31) return c.second;
+            return std::vector<std::uint8_t>{rq[9], static_cast<std::uint8_t>(rq[9] - 0x2F)};
+        };
+        rig.module->Read_SELECTION_Protocols_fnc();
+        ASSERT_TRUE(rig.rest());
+        const auto reads = std::count_if(rig.lib.sent.begin(), rig.lib.sent.end(),
+                                         [](const dataBuffer& b) { return b[kCode] == 0x01; });
+        EXPECT_EQ(reads, 2);  // nothing read after the failed byte
+        EXPECT_EQ(rig.progress.text, c.label);
+        EXPECT_EQ(rig.log.count(c.label + QStringLiteral("\r\n")), 1) << rig.log.text().toStdString();
+        ASSERT_FALSE(rig.journal.outcomes.empty());
+        EXPECT_FALSE(rig.journal.outcomes.back().ok);
+        EXPECT_EQ(rig.journal.outcomes.back().detail, c.words);
+    }
+}
+
 TEST_F(ModuleTest, ModuleInformationIsDecodedByType) {
     struct Case {
         std::uint8_t type;

@@ -45,6 +45,7 @@ class ConfigFiles : public FileDialogs, public ConfigFileView {
     void showConfigFileName(const QString&, const QString&) override {}
     void clearProductPanel() override {}
     void clearModulePanel() override {}
+    void forgetConfigFileName(const QString&) override {}
     QString file;
 };
 

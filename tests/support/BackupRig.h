@@ -44,6 +44,10 @@ class FakeConfigView : public ConfigFileView {
     }
     void clearProductPanel() override { panel_.clear(&container_); }
     void clearModulePanel() override { ++moduleClears; }
+    void forgetConfigFileName(const QString&) override {
+        groupVisible = false;
+        name.clear();
+    }
     bool groupVisible = false;
     QString title;
     QString name;

@@ -151,6 +151,59 @@ TEST(CommandLine, RecordAndReplay) {
     }
 }
 
+// Qt's standard arguments are left to QApplication, with their values: none is refused, none of
+// their values is read as one of ours. The program's own unknown options are still refused.
+TEST(CommandLine, QtStandardArgumentsAreHandedToQt) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("run.txt"));
+    std::ofstream(script.toStdString()) << "quit\n";
+    struct QtCase {
+        QStringList args;
+        QStringList toolkit;      // handed to Qt
+        bool windowSystemChosen;  // Qt finds the window system by them
+        QString scriptPath;
+        QString errContains;      // empty: runs
+    };
+    const QtCase cases[] = {
+        {{"-platform", "windows:fontengine=freetype"}, {"-platform", "windows:fontengine=freetype"}, true, {}, {}},
+        {{"--platform", "offscreen"}, {"--platform", "offscreen"}, true, {}, {}},
+        {{"-display", ":1"}, {"-display", ":1"}, true, {}, {}},
+        {{"-style", "fusion"}, {"-style", "fusion"}, false, {}, {}},
+        {{"-style=fusion", "--style=windows"}, {"-style=fusion", "--style=windows"}, false, {}, {}},
+        {{"-stylesheet", "look.qss", "-stylesheet=look.qss"}, {"-stylesheet", "look.qss", "-stylesheet=look.qss"}, false, {}, {}},
+        {{"-reverse", "some-file.bkd"}, {"-reverse"}, false, {}, {}},
+        {{"-widgetcount", "-testability"}, {"-widgetcount", "-testability"}, false, {}, {}},
+        {{"-qwindowgeometry", "640x480+10+10", "-geometry", "640x480"},
+         {"-qwindowgeometry", "640x480+10+10", "-geometry", "640x480"}, false, {}, {}},
+        {{"-platformpluginpath", "/opt/qt", "-platformtheme", "gtk3", "-plugin", "evdevtouch"},
+         {"-platformpluginpath", "/opt/qt", "-platformtheme", "gtk3", "-plugin", "evdevtouch"}, false, {}, {}},
+        {{"-session", "1a2b", "-qmljsdebugger=port:1234"}, {"-session", "1a2b", "-qmljsdebugger=port:1234"}, false, {}, {}},
+        // A value that looks like one of ours is still Qt's.
+        {{"-qwindowtitle", "--script"}, {"-qwindowtitle", "--script"}, false, {}, {}},
+        {{"--script", script, "-platform", "offscreen", "-reverse"}, {"-platform", "offscreen", "-reverse"}, true, script, {}},
+        {{"-platform", "offscreen", "--script", script}, {"-platform", "offscreen"}, true, script, {}},
+        // Refused: a value missing, or a form Qt does not take.
+        {{"-platform"}, {}, false, {}, "dravik: '-platform' needs a value\nTry --help.\n"},
+        {{"--script", script, "-style"}, {}, false, {}, "dravik: '-style' needs a value"},
+        {{"-platform=offscreen"}, {}, false, {}, "dravik: unknown option"},
+        {{"-reverse=1"}, {}, false, {}, "dravik: unknown option"},
+        {{"-platfrom", "offscreen"}, {}, false, {}, "dravik: unknown options: p, l, a, t, f, r, o, m\nTry --help.\n"},
+        {{"-platform", "offscreen", "--bogus"}, {}, false, {}, "dravik: unknown option 'bogus'\nTry --help.\n"},
+    };
+    for (const QtCase& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CommandLineOptions o = parse(c.args, c.errContains).options;
+        const bool refused = !c.errContains.isEmpty();
+        EXPECT_EQ(o.exitNow, refused);
+        EXPECT_EQ(o.exitCode, refused ? 2 : 0);
+        if (refused) continue;
+        EXPECT_EQ(o.toolkitArguments, c.toolkit);
+        EXPECT_EQ(o.windowSystemChosen, c.windowSystemChosen);
+        EXPECT_EQ(o.scriptPath, c.scriptPath);
+        EXPECT_FALSE(o.simulate);
+    }
+}
+
 // The help names the program as it is typed and points at the documentation where the package puts it.
 TEST(CommandLine, HelpNamesTheProgramAndTheInstalledDocumentation) {
     const Parsed p = parse({QStringLiteral("--help")}, {});
@@ -159,6 +212,10 @@ TEST(CommandLine, HelpNamesTheProgramAndTheInstalledDocumentation) {
     EXPECT_TRUE(p.out.simplified().contains(QStringLiteral("recording.md in ") + documentationFolderText()))
         << p.out.toStdString();
     EXPECT_FALSE(p.out.contains(QStringLiteral("docs/"))) << p.out.toStdString();
+    EXPECT_TRUE(p.out.simplified().contains(QStringLiteral("Qt's standard arguments are accepted and handed to Qt: "
+                                                           "-platform, -platformpluginpath,")))
+        << p.out.toStdString();
+    EXPECT_TRUE(p.out.contains(QStringLiteral("-stylesheet,"))) << p.out.toStdString();
 }
 
 }  // namespace

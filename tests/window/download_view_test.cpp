@@ -51,6 +51,17 @@ struct DownloadViewTest : ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return view->logText().contains(QLatin1String(text));
     }
+    // A runner whose script has set the answer to the next file dialog, and that answers messages.
+    std::unique_ptr<ScriptRunner> answeringFileDialog(const QString& choice) {
+        auto runner = std::make_unique<ScriptRunner>(view.get(), ScriptHooks{});
+        runner->setPrinters([](const QString&) {}, [](const QString&) {});
+        QEventLoop loop;
+        QObject::connect(runner.get(), &ScriptRunner::finished, &loop, [&](int code) { loop.exit(code); });
+        runner->startText("choose-file " + choice);
+        EXPECT_EQ(loop.exec(), 0);
+        view->setScriptRunner(runner.get());
+        return runner;
+    }
     void TearDown() override {
         view.reset();
         qunsetenv("DRAVIK_DATA_DIR");
@@ -120,17 +131,7 @@ TEST_F(DownloadViewTest, ConfigurationEntriesSaveAndOpenTheBackup) {
     s.product.Prd_Name = "TAVIRON ZED 63";
     view->addProductMenu(s.product.Prd_Name, 63);
     view->setFileButtonsEnabled(true);
-    // A runner whose script has set the answer to the next file dialog.
-    auto answering = [&](const QString& choice) {
-        auto runner = std::make_unique<ScriptRunner>(view.get(), ScriptHooks{});
-        runner->setPrinters([](const QString&) {}, [](const QString&) {});
-        QEventLoop loop;
-        QObject::connect(runner.get(), &ScriptRunner::finished, &loop, [&](int code) { loop.exit(code); });
-        runner->startText("choose-file " + choice);
-        EXPECT_EQ(loop.exec(), 0);
-        view->setScriptRunner(runner.get());
-        return runner;
-    };
+    auto answering = [&](const QString& choice) { return answeringFileDialog(choice); };
     auto quoted = [](const QString& path) { return "\"" + path + "\""; };
     const QString a = dir.filePath("a.bkd");
     const QString b = dir.filePath("b.bkd");
@@ -169,26 +170,52 @@ TEST_F(DownloadViewTest, ConfigurationEntriesSaveAndOpenTheBackup) {
     view->setScriptRunner(nullptr);
 }
 
-// The name field keeps its caption until a backup's name is shown there; a shown name (and the
-// title's path) goes when another product is identified, and only then.
-TEST_F(DownloadViewTest, BackupNameIsForgottenOnlyWhenOneWasShown) {
+// A backup belongs to the product it was saved from or opened for. When another product is
+// identified, the backup is forgotten: the group with "Download" goes, the name field shows its
+// caption again and "Download" loads nothing. The title drops the backup's path but keeps what the
+// firmware page has put there since.
+TEST_F(DownloadViewTest, AnotherProductForgetsTheBackup) {
     open(false);
     Session& s = view->controller().session();
     QLabel* name = view->ui().labelCfgFileName;
     const QString plainTitle = view->windowTitle();
-    EXPECT_EQ(name->text(), "Name");
-    view->addProductMenu("TAVIRON ZED 63", 63);
+    const QString firmwareTitle = plainTitle + "  " + QDir::toNativeSeparators(dir.filePath("image.fmd"));
+    s.product.Prd_Id1 = 63;
+    s.product.Prd_Name = "TAVIRON ZED 63";
+    view->addProductMenu(s.product.Prd_Name, 63);
     EXPECT_EQ(name->text(), "Name");
 
-    s.product.Prd_Id1 = 63;
-    const QString path = QDir::toNativeSeparators(dir.filePath("a.bkd"));
-    view->showConfigFileName(path, "a.bkd");
-    view->addProductMenu("TAVIRON ZED 63", 63);
-    EXPECT_EQ(name->text(), "a.bkd");
-    EXPECT_EQ(view->windowTitle(), plainTitle + "  " + path);
-    view->addProductMenu("TAVIRON 37", 37);
-    EXPECT_EQ(name->text(), "");
-    EXPECT_EQ(view->windowTitle(), plainTitle);
+    struct Case {
+        const char* what;
+        bool firmwareChosenSince;
+        QString title;  // after another product's identification
+    };
+    const Case cases[] = {{"title shows the backup", false, plainTitle},
+                          {"firmware image chosen since", true, firmwareTitle}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.product.Prd_Id1 = 63;
+        const QString path = dir.filePath("a.bkd");
+        auto saving = answeringFileDialog("\"" + path + "\"");
+        view->findChild<QAction*>("saveConfigurationToolStripMenuItem1")->trigger();
+        ASSERT_EQ(view->configuration().fileName(), path);
+        // The same product again keeps its backup.
+        view->addProductMenu(s.product.Prd_Name, 63);
+        EXPECT_EQ(view->configuration().fileName(), path);
+        EXPECT_TRUE(view->ui().GroupBoxConfig->isVisibleTo(view.get()));
+        EXPECT_EQ(name->text(), "a.bkd");
+        if (c.firmwareChosenSince) view->showFirmwarePath(QDir::toNativeSeparators(dir.filePath("image.fmd")));
+
+        s.product.Prd_Id1 = 12;
+        view->addProductMenu("TAVIRON 12", 12);
+        EXPECT_TRUE(view->configuration().fileName().isEmpty());
+        EXPECT_FALSE(view->ui().GroupBoxConfig->isVisibleTo(view.get()));
+        EXPECT_EQ(name->text(), "Name");
+        EXPECT_EQ(view->windowTitle(), c.title);
+        view->ui().buttonCfgDownload->click();
+        EXPECT_FALSE(view->logText().contains("compatible", Qt::CaseInsensitive)) << view->logText().toStdString();
+        view->setScriptRunner(nullptr);
+    }
 }
 
 // A path the program holds with '/' is shown as the system writes it: backslashes on Windows.

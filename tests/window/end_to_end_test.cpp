@@ -91,6 +91,28 @@ TEST(EndToEnd, ScriptedRunConnectsTheAdapter) {
     EXPECT_TRUE(saved.readAll().contains("TX command: INTERFACE IDENTIFICATION. Data: 1.f1.2.2.0.2.\r\n"));
 }
 
+// Qt's standard arguments go to Qt, as in every Qt program: the style sheet named by -stylesheet
+// colours the window, and the arguments around it (with their values) are neither refused nor
+// read as the program's own.
+TEST(EndToEnd, QtStandardArgumentsReachQt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sheet = dir.filePath("look.qss");
+    {
+        QFile f(sheet);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("QLabel#labelCfgFileName { color: #123456; }\n");
+    }
+    const QString script = writeScript(dir,
+                                       "expect labelCfgFileName color \"#123456\"\n"
+                                       "quit\n");
+    const ProgramRun r = runDravik(dir, {"-platform", "offscreen", "-stylesheet", sheet, "-reverse", "-style",
+                                         "fusion", "-qwindowgeometry", "800x600+0+0", "--simulate", "--script",
+                                         script});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("unknown option")) << r.err.toStdString();
+}
+
 // Started from a folder without a database, the build's program uses the one built beside it.
 TEST(EndToEnd, BuildProgramFindsItsDatabaseFromAnyFolder) {
     QTemporaryDir dir;

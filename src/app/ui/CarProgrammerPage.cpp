@@ -62,7 +62,7 @@ void configurationGroups(DownloadViewUi& ui, QWidget* page) {
     // The file name replaces "Name" and may run up to the group's right edge; wide fonts push it
     // right of its caption.
     const int nameX = std::max(168, ui.labelCfgFileCaption->geometry().right() + 5);
-    ui.labelCfgFileName = label(g, "labelCfgFileName", QStringLiteral("Name"), {nameX, 39});
+    ui.labelCfgFileName = label(g, "labelCfgFileName", kCaptionCfgFileName, {nameX, 39});
     ui.labelCfgFileName->resize(g->width() - nameX - 6, ui.labelCfgFileName->height());
     g->hide();
 }
