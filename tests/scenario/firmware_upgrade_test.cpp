@@ -25,11 +25,11 @@ sim::BenchConfig benchWith(void (*edit)(sim::BenchConfig&)) {
     return c;
 }
 
-TiTxtImage imageOf(const QString& path) {
+LoaderImage imageOf(const QString& path) {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     const QByteArray text = f.readAll();
-    TiTxtImage image;
+    LoaderImage image;
     std::string error;
     EXPECT_TRUE(parseTiTxt(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), image, error))
         << error;
@@ -52,9 +52,9 @@ class FirmwareUpgradeTest : public ::testing::Test {
         return rig->runFor(ms, [&] { return rig->worker.runs > 0 && !rig->worker.isBusy(); });
     }
     // The first address whose flash differs from the image, or -1 when every byte is the image's.
-    long firstFlashDifference(const TiTxtImage& image) {
+    long firstFlashDifference(const LoaderImage& image) {
         return rig->bench([&](sim::Bench& b) -> long {
-            for (const TiTxtSection& section : image.sections)
+            for (const LoaderSection& section : image.sections)
                 for (std::size_t i = 0; i < section.bytes.size(); ++i) {
                     const auto address = section.address + static_cast<std::uint32_t>(i);
                     if (b.flashAt(address) != section.bytes[i]) return static_cast<long>(address);
@@ -400,7 +400,7 @@ namespace {
 // and upgraded: every run ends, and every upgrade said to be verified left the adapter's flash
 // equal to the image byte for byte.
 TEST_F(FirmwareUpgradeTest, CutAtEveryLoaderReportThenReplugUpgradesToTheImageExactly) {
-    const TiTxtImage image = imageOf(sampleFirmware("odd.fmd"));
+    const LoaderImage image = imageOf(sampleFirmware("odd.fmd"));
     open();
     connectInterface();
     rig->choose("odd.fmd");
@@ -455,7 +455,7 @@ TEST_F(FirmwareUpgradeTest, ARunIntoASegmentNoBlockStartsInGetsThatSegmentErased
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toLatin1());
     }
-    const TiTxtImage image = imageOf(path);
+    const LoaderImage image = imageOf(path);
     open(benchWith([](sim::BenchConfig& c) {
         c.bootloader.blank = true;
         c.bootloader.leftoverCode = true;
