@@ -11,6 +11,7 @@
 #include "firmware/ImageCheck.h"
 #include "link/SimulatedInterfaceLibrary.h"
 #include "firmware/TiTxt.h"
+#include "ShortMode.h"
 #include "sim/Bench.h"
 
 using namespace dravik;
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
         config.bootloader.blank = v.blank;
         VirtualClock virtualClock;
         RealClock realClock;
-        Clock& clock = v.realTime ? static_cast<Clock&>(realClock) : static_cast<Clock&>(virtualClock);
+        const bool real = v.realTime && !benchsupport::shortMode();
+        Clock& clock = real ? static_cast<Clock&>(realClock) : static_cast<Clock&>(virtualClock);
         const Run run = runUpgrade(clock, config, path, bytes);
         if (!run.ok) {
             std::fprintf(stderr, "firmware upgrade%s failed on the bench\n", v.name);
