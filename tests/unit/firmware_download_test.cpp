@@ -237,6 +237,8 @@ struct StillView : FirmwareView {
     void setAutoConnChecked(bool) override {}
     void selectTab(int) override {}
     void replaceLog(const QString&) override {}
+    void showNotice(const QString&, const QString&) override {}
+    void withdrawNotice() override {}
     bool enabled = true;
 };
 
