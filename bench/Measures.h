@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "ControllerBench.h"
+#include "ShortMode.h"
 
 namespace dravik::benchsupport {
 
@@ -150,6 +151,9 @@ inline void at115200(sim::BenchConfig& c) {
     c.module.baudCode = 3;
 }
 
+// Real time, where a figure needs it; virtual time in the short mode (ShortMode.h).
+inline BenchTime realTimeUnlessShort() { return shortMode() ? BenchTime::Virtual : BenchTime::Real; }
+
 // Runs measure on virtual time with the bench as it is (figures without suffix), then on real time
 // at 115200 (figures with the suffix "_realtime_115200"); the exit status of a benchmark.
 inline int measureBothTimings(
@@ -157,7 +161,8 @@ inline int measureBothTimings(
     const std::function<bool(BenchTime, const char* suffix, const std::function<void(sim::BenchConfig&)>&)>& measure) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool ok = measure(BenchTime::Virtual, "", {}) && measure(BenchTime::Real, "_realtime_115200", at115200);
+    const bool ok =
+        measure(BenchTime::Virtual, "", {}) && measure(realTimeUnlessShort(), "_realtime_115200", at115200);
     return ok ? 0 : 1;
 }
 

@@ -11,6 +11,7 @@
 #include "firmware/ImageCheck.h"
 #include "link/SimulatedInterfaceLibrary.h"
 #include "firmware/TiTxt.h"
+#include "ShortMode.h"
 #include "sim/Bench.h"
 
 using namespace dravik;
@@ -55,14 +56,14 @@ Run runUpgrade(Clock& clock, const sim::BenchConfig& config, const QString& path
 }
 
 // The same work at the physical floor.
-double floorMs(const sim::BenchConfig& c, const TiTxtImage& image, std::size_t erasedSegments) {
+double floorMs(const sim::BenchConfig& c, const LoaderImage& image, std::size_t erasedSegments) {
     const double frame = c.timing.usbFrameUs / 1000.0;
     const double erase = static_cast<double>(c.bootloader.segmentEraseUs) / 1000.0;
     const double word = static_cast<double>(c.bootloader.wordProgramUs) / 1000.0;
     double ms = 2 * frame;    // password
     ms += 2 * frame + erase;  // the vector segment
     ms += static_cast<double>(erasedSegments) * (2 * frame + erase);
-    for (const TiTxtSection& s : image.sections) {
+    for (const LoaderSection& s : image.sections) {
         for (std::size_t off = 0; off < s.bytes.size(); off += 58) {
             const std::size_t n = std::min<std::size_t>(58, s.bytes.size() - off);
             ms += frame + static_cast<double>((n + 1) / 2) * word;
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 1;
     }
-    TiTxtImage image;
+    LoaderImage image;
     std::string error;
     if (!parseTiTxt(bytes.toStdString(), image, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
         config.bootloader.blank = v.blank;
         VirtualClock virtualClock;
         RealClock realClock;
-        Clock& clock = v.realTime ? static_cast<Clock&>(realClock) : static_cast<Clock&>(virtualClock);
+        const bool real = v.realTime && !benchsupport::shortMode();
+        Clock& clock = real ? static_cast<Clock&>(realClock) : static_cast<Clock&>(virtualClock);
         const Run run = runUpgrade(clock, config, path, bytes);
         if (!run.ok) {
             std::fprintf(stderr, "firmware upgrade%s failed on the bench\n", v.name);

@@ -31,7 +31,7 @@ double heapKb() {
 std::vector<double> readPasses() {
     std::vector<double> heap;
     for (std::size_t i = 0; i < kRows.size(); ++i) {
-        ControllerBench b(BenchTime::Real);
+        ControllerBench b(realTimeUnlessShort());
         b.prepareDatabase = [](const QString& folder) { return addProductsWithRows(folder, kRows); };
         const auto id = static_cast<std::uint8_t>(kFirstRowsIdentification + static_cast<int>(i));
         const double before = heapKb();
@@ -86,7 +86,7 @@ bool setBytesPerSlot(const QString& folder, int bytes) {
 
 bool programming() {
     for (const int times : kFileTimes) {
-        ControllerBench b(BenchTime::Real);
+        ControllerBench b(realTimeUnlessShort());
         const int bytesPerSlot = 256 * times;
         b.prepareDatabase = [bytesPerSlot](const QString& folder) { return setBytesPerSlot(folder, bytesPerSlot); };
         if (!b.load("vrak1-direct.json",

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "PumpLoop.h"
+#include "ShortMode.h"
 
 using namespace dravik;
 using namespace dravik::benchsupport;
@@ -24,10 +25,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     {
         PumpLoop loop(instantBench());
-        loop.run(200);  // warm-up
+        loop.run(sized(200, 20));  // warm-up
         PumpLoop measured(instantBench());
         const auto t0 = std::chrono::steady_clock::now();
-        const long n = measured.run(2000);
+        const long n = measured.run(sized(2000, 50));
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("pump_exchanges_per_s: %.0f exchanges/s\n", static_cast<double>(n) / s);
         std::printf("pump_cost_per_exchange: %.2f us\n", s * 1e6 / static_cast<double>(n));
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
         PumpLoop loop(slow);
         const double cpu0 = processCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
-        const long n = loop.run(3000);
+        const long n = loop.run(sized(3000, 100));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double cpu = processCpuSeconds() - cpu0;
         std::printf("wait_cpu_percent: %.2f %% of one core (%ld exchanges of 20 ms)\n", 100.0 * cpu / wall, n);

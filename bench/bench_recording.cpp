@@ -14,11 +14,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/SessionRecording.h"
 #include "link/Clock.h"
 #include "link/RecordingLibrary.h"
 #include "link/ReplayInterfaceLibrary.h"
+#include "ShortMode.h"
 #include "sim/Recording.h"
 
 using namespace dravik;
@@ -62,7 +64,9 @@ bool writeRecording(const QString& path, std::size_t bytes, std::size_t& lines) 
 }
 
 bool measureReplayLoad(const QTemporaryDir& dir) {
-    for (const std::size_t mib : {8u, 16u, 32u, 64u}) {
+    const std::vector<std::size_t> sizes =
+        benchsupport::sized(std::vector<std::size_t>{8, 16, 32, 64}, std::vector<std::size_t>{1});
+    for (const std::size_t mib : sizes) {
         const QString path = dir.filePath(QStringLiteral("replay-%1.jsonl").arg(mib));
         std::size_t lines = 0;
         const std::size_t bytes = std::min<std::size_t>(mib << 20, sim::kMaxRecordingBytes);

@@ -8,7 +8,10 @@
 //
 // Sessions are scripts of the program's own language. Here `bench NAME` does not replace the bench:
 // it changes the running bench's faults as NAME says (see benchChange). DRAVIK_STALL_SESSION=NAME
-// runs that session alone (after the probe); DRAVIK_STALL_VERBOSE=1 shows what the scripts print.
+// runs that session alone (after the probe), DRAVIK_STALL_PART=K/N every session whose place in
+// the list is K modulo N (the suite runs the parts side by side in the short mode, ShortMode.h);
+// DRAVIK_STALL_VERBOSE=1 shows what the scripts print. In the short mode the simulated devices
+// take no time of their own, and the product of many rows has few and answers at the bench's speed.
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +29,7 @@
 #include "PollGaps.h"
 #include "ProductRows.h"
 #include "SampleDatabase.h"
+#include "ShortMode.h"
 #include "app/DownloadView.h"
 #include "link/Clock.h"
 #include "link/SimulatedInterfaceLibrary.h"
@@ -44,10 +48,32 @@ struct StallSession {
     QString script;
 };
 
+// The short mode's devices: flash work and restarts take no time beyond the program's own waits.
+void quickDevice(sim::BenchConfig& c) {
+    c.bootloader.restartUs = 100000;
+    c.bootloader.segmentEraseUs = 0;
+    c.bootloader.wordProgramUs = 0;
+    c.bootloader.crcNsPerByte = 0;
+}
+
+// Whether the session at index is run: DRAVIK_STALL_SESSION names one, DRAVIK_STALL_PART=K/N
+// takes every N-th from the K-th; neither, all.
+bool chosen(const char* name, std::size_t index) {
+    if (qEnvironmentVariableIsSet("DRAVIK_STALL_SESSION")) return qgetenv("DRAVIK_STALL_SESSION") == name;
+    const QList<QByteArray> part = qgetenv("DRAVIK_STALL_PART").split('/');
+    if (part.size() != 2) return true;
+    const std::size_t n = part[1].toUInt();
+    return n == 0 || index % n == part[0].toUInt();
+}
+
 // What a session's `bench NAME` does to the running bench.
 QString benchChange(SimulatedInterfaceLibrary& lib, const QString& name) {
     if (name == QLatin1String("answers-600ms-late")) {
         lib.withBench([](sim::Bench& b) { b.config().faults.extraDelayUs = 600000; });
+        return QString();
+    }
+    if (name == QLatin1String("answers-on-time")) {
+        lib.withBench([](sim::Bench& b) { b.config().faults.extraDelayUs = 0; });
         return QString();
     }
     return QStringLiteral("unknown bench change ") + name;
@@ -95,6 +121,7 @@ class Runner {
             return f;
         }
         if (s.adjust) s.adjust(*config);
+        if (shortMode()) quickDevice(*config);
         SimulatedInterfaceLibrary lib(clock_, std::move(*config));
         DownloadView window(clock_, lib);
         window.setDatabaseFolder(folder_);
@@ -217,12 +244,19 @@ std::vector<StallSession> sessions(int rowsIdentification) {
          "wait 300\n"
          "bench answers-600ms-late\n"
          "click button_UpgradeFirmware\n"
-         "wait-until button_UpgradeFirmware enabled \"true\" 5000\n"
-         "expect-message \"did not accept the restart\"\n"
+         // The answer comes after the request's time-out, yet the adapter restarts: its loader is
+         // found and the download goes on (the loader then answers on time).
+         "wait-log \"Starting\" 15000\n"
+         "bench answers-on-time\n"
+         "wait-log \"Memory successfully verified\" 60000\n"
+         "wait-until button_UpgradeFirmware enabled \"true\" 10000\n"
+         "expect-message \"Download OK !\"\n"
          "quit\n"},
         {"rows_255", "standard.json",
          [rowsIdentification](sim::BenchConfig& c) {
              c.product.identification = {0, static_cast<std::uint8_t>(rowsIdentification), 1, 0};
+             // The short mode spares the connection's tries at the slower speeds.
+             if (shortMode()) return;
              c.adapter.baudCode3 = 115200;
              c.product.baudCode = 3;
          },
@@ -271,7 +305,7 @@ int main(int argc, char** argv) {
     const QString data = QDir(folder.path()).filePath(QStringLiteral("data"));
     // An existing data folder (no first-start message box), the developer layout (the test page),
     // a protocol file to program, and the sample database with a product of 255 rows.
-    constexpr int kRows = 255;
+    const int kRows = sized(255, 8);
     QFile developer(QDir(data).filePath(QStringLiteral("Developer.txt")));
     if (!folder.isValid() || !QDir(data).mkpath(QStringLiteral("protocols")) ||
         !developer.open(QIODevice::WriteOnly) ||
@@ -302,8 +336,12 @@ int main(int argc, char** argv) {
     double worst = 0;
     double worstFirstPaint = probe.firstPaintGapMs;
     bool ok = true;
-    for (const StallSession& s : sessions(kFirstRowsIdentification)) {
-        if (qEnvironmentVariableIsSet("DRAVIK_STALL_SESSION") && qgetenv("DRAVIK_STALL_SESSION") != s.name) continue;
+    int ran = 0;
+    const std::vector<StallSession> all = sessions(kFirstRowsIdentification);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const StallSession& s = all[i];
+        if (!chosen(s.name, i)) continue;
+        ++ran;
         const Figures f = runner.run(s);
         ok = ok && f.ok;
         worst = std::max(worst, f.sessionGapMs);
@@ -312,5 +350,9 @@ int main(int argc, char** argv) {
     }
     std::printf("startup_stall_max_ms: %.1f ms (the longest gap before a window's first paint)\n", worstFirstPaint);
     std::printf("ui_stall_max_ms: %.1f ms\n", worst);
+    if (ran == 0) {
+        std::fprintf(stderr, "no session is named by DRAVIK_STALL_SESSION or DRAVIK_STALL_PART\n");
+        return 1;
+    }
     return ok ? 0 : 1;
 }

@@ -9,14 +9,14 @@
 #include "firmware/TiTxt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    dravik::TiTxtImage image;
+    dravik::LoaderImage image;
     std::string error;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!dravik::parseTiTxt(text, image, error)) {
         if (error.empty()) std::abort();
         return 0;
     }
-    dravik::TiTxtBlockReader reader;
+    dravik::LoaderBlockReader reader;
     reader.reset(image);
     const std::uint32_t sizes[] = {1, 32, 512, 5000, 20000};
     std::size_t total = 0;

@@ -3,6 +3,7 @@
 // shows what the logic reports through the views it implements.
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -94,6 +95,8 @@ public:
     void setAutoConnChecked(bool checked) override;
     void selectTab(int index) override;
     void replaceLog(const QString& text) override;
+    void showNotice(const QString& text, const QString& caption) override;
+    void withdrawNotice() override;
     FirmwareUpgrade& firmware() { return *firmware_; }
     // FileDialogs, ConfigFileView.
     QString chooseFile(const FileDialogRequest& request) override;
@@ -138,6 +141,8 @@ private:
     FirmwareWorker backgroundWorker1_;
     QtOneShotTimer firmwareBootPause_;
     QtOneShotTimer firmwareLoaderWait_;
+    // The firmware page's notice (a refused restart) while it is shown.
+    QPointer<QMessageBox> firmwareNotice_;
     std::unique_ptr<FirmwareUpgrade> firmware_;
     std::unique_ptr<Controller> controller_;
     std::unique_ptr<TestPageRequests> testPage_;

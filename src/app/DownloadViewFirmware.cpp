@@ -39,7 +39,7 @@ void DownloadView::wireFirmware() {
     firmware_ = std::make_unique<FirmwareUpgrade>(std::move(deps));
     firmware_->InitializeVidPidFirmware();
     c.iface().setFirmwareHooks([this] { return firmware_->busy(); }, [this] { firmware_->bootModeFound(); },
-                               [this] { firmware_->standardModeFound(); });
+                               [this] { firmware_->standardModeFound(); }, [this] { firmware_->nothingFound(); });
     connect(&firmwareBootPause_.timer, &QTimer::timeout, this, [this] { firmware_->bootPauseElapsed(); });
     connect(&firmwareLoaderWait_.timer, &QTimer::timeout, this, [this] { firmware_->loaderWaitElapsed(); });
     // "&Browse" opens the dialog from the keyboard as well as by mouse.

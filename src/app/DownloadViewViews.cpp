@@ -88,6 +88,26 @@ Dialogs::Answer DownloadView::message(const QString& text, const QString& captio
     return box.exec() == QMessageBox::Cancel ? Cancel : Ok;
 }
 
+void DownloadView::showNotice(const QString& text, const QString& caption) {
+    withdrawNotice();
+    if (script_ != nullptr) {
+        script_->onMessage(caption, text);
+        return;
+    }
+    // Window-modal without a nested event loop: the count and the download go on under it, and
+    // withdrawNotice() can take it away.
+    auto* box = new QMessageBox(QMessageBox::Warning, caption, QString(), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(visibleControls(text));
+    firmwareNotice_ = box;
+    box->open();
+}
+
+void DownloadView::withdrawNotice() {
+    if (firmwareNotice_ != nullptr) firmwareNotice_->close();
+}
+
 void DownloadView::setProgressText(const QString& text, bool visible) {
     showPlainText(ui_.label_progressBar_car, text);
     ui_.label_progressBar_car->setVisible(visible);

@@ -21,10 +21,12 @@ QString InterfaceConnection::deviceText() const {
 }
 
 void InterfaceConnection::setFirmwareHooks(std::function<bool()> busy, std::function<void()> bootModeFound,
-                                           std::function<void()> standardModeFound) {
+                                           std::function<void()> standardModeFound,
+                                           std::function<void()> nothingFound) {
     d_.firmwareBusy = std::move(busy);
     bootModeFound_ = std::move(bootModeFound);
     standardModeFound_ = std::move(standardModeFound);
+    nothingFound_ = std::move(nothingFound);
 }
 
 void InterfaceConnection::countIfPending() {
@@ -100,6 +102,7 @@ void InterfaceConnection::onCountDone(int count) {
         d_.ms.EnterInterface_state = INTERFACE_START;
         Reset_connection();
         if (operationCutOff) showOperationCutOff();
+        if (nothingFound_) nothingFound_();
         if (cs.WorkingMode == 1) {
             cs.myPID = fillId(QStringLiteral("0x200"));
             cs.WorkingMode = 0;

@@ -47,9 +47,10 @@ public:
 
     // The firmware upgrade: its worker holds counts off; a count that finds the adapter in its
     // loader hands over to it; one that finds it in standard mode tells it (after an upgrade the
-    // new application has to be connected).
+    // new application has to be connected), and so does one that finds nothing (after a restart
+    // request without an answer, what the count shows decides whether the adapter restarted).
     void setFirmwareHooks(std::function<bool()> busy, std::function<void()> bootModeFound,
-                          std::function<void()> standardModeFound);
+                          std::function<void()> standardModeFound, std::function<void()> nothingFound = {});
     // A device change that came while counting was held off: count now.
     void countIfPending();
 
@@ -87,6 +88,7 @@ private:
     Deps d_;
     std::function<void()> bootModeFound_;
     std::function<void()> standardModeFound_;
+    std::function<void()> nothingFound_;
     bool lastCountEmpty_ = false;
 };
 

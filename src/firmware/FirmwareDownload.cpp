@@ -6,6 +6,7 @@
 
 #include "firmware/Crc.h"
 #include "firmware/ImageCheck.h"
+#include "firmware/TiTxt.h"
 
 namespace dravik {
 
@@ -22,7 +23,15 @@ std::vector<char> StringToChar(const QString& text, std::size_t bufferSize) {
 }
 
 constexpr std::size_t kDeviceBuffer = 100;
-constexpr std::size_t kPasswordBuffer = 200;
+
+// A built-in image (password, RAM loader, reset) as the loader takes it; empty when its text is not
+// a valid image, which the loader then refuses or writes nothing of.
+LoaderImage builtInImage(const QString& text) {
+    LoaderImage image;
+    std::string error;
+    if (!parseTiTxt(text.toLatin1().toStdString(), image, error)) return {};
+    return image;
+}
 
 }  // namespace
 
@@ -40,11 +49,12 @@ bool FirmwareDownload::run(const QString& path, const QByteArray& image) {
         return false;
     }
     // The same bytes are checked here, erased for, sent and verified: the file is not opened again.
-    if (const QString why = checkUpgradeImage(image, res_.ramBsl); !why.isEmpty()) {
+    LoaderImage parsed;
+    if (const QString why = readUpgradeImage(image, res_.ramBsl, parsed); !why.isEmpty()) {
         report_(0, why + QStringLiteral("\r\n"));
         return false;
     }
-    return CustomSelectedFirmware(path, image);
+    return CustomSelectedFirmware(path, parsed);
 }
 
 bool FirmwareDownload::unplugged(int percent) {
@@ -63,8 +73,7 @@ bool FirmwareDownload::openLoader(int percentOnFailure) {
 
 bool FirmwareDownload::DownloadStartUp(bool* massErased) {
     if (!openLoader(0)) return false;
-    const std::vector<char> passText = StringToChar(res_.password, kPasswordBuffer);
-    const DataBlock_ p1 = lib_.BSL_readTI_Text(passText.data(), 32);
+    const DataBlock_ p1 = lib_.BSL_readTI_Text(builtInImage(res_.password), 32);
     const DataBlock_ p2 = lib_.BSL_getDefaultPass();
 
     report_(5, {});
@@ -85,8 +94,7 @@ bool FirmwareDownload::DownloadStartUp(bool* massErased) {
     report_(10, QStringLiteral("Password Sent Successfully\r\n"));
 
     report_(20, QStringLiteral("Sending RAM BSL v") + res_.RAM_BSL_VERSION + QStringLiteral("\r\n"));
-    const std::vector<char> ramText = StringToChar(res_.ramBsl, kRamLoaderTextBuffer);
-    lib_.BSL_RX_TXT(ramText.data(), 1);
+    lib_.BSL_RX_TXT(builtInImage(res_.ramBsl), 1);
     lib_.BSL_LoadPC(kRamLoaderEntry);
     report_(30, QStringLiteral("Done RAM BSL v") + res_.RAM_BSL_VERSION + QStringLiteral("\r\n"));
     lib_.BSL_close_BSL();
@@ -103,20 +111,18 @@ bool FirmwareDownload::DownloadStartUp(bool* massErased) {
     return true;
 }
 
-bool FirmwareDownload::CustomSelectedFirmware(const QString& path, const QByteArray& image) {
+bool FirmwareDownload::CustomSelectedFirmware(const QString& path, const LoaderImage& image) {
     bool massErased = false;
     if (!DownloadStartUp(&massErased)) return false;
-    // A checked image holds no zero byte (it is text), so the terminated copy is the whole image.
-    const std::string text = image.toStdString();
     if (!massErased) {
         report_(60, QStringLiteral("Erasing memory segments \r\n"));
-        EraseDataSegment_File(text);
+        EraseDataSegment_File(image);
     }
     report_(70, QStringLiteral("Sending ") + QDir::toNativeSeparators(path) + QStringLiteral("\r\n"));
-    lib_.BSL_RX_TXT(text.c_str(), 1);
+    lib_.BSL_RX_TXT(image, 1);
     report_(75, QStringLiteral("Firmware Sent\r\n"));
     report_(80, QStringLiteral("Verifying memory\r\n"));
-    if (CRC_Check_File(text) != 0) {
+    if (CRC_Check_File(image) != 0) {
         report_(85, QStringLiteral("Memory verification error\r\n"));
         return false;
     }
@@ -131,7 +137,7 @@ bool FirmwareDownload::CustomSelectedFirmware(const QString& path, const QByteAr
     return true;
 }
 
-std::uint32_t FirmwareDownload::EraseDataSegment_File(std::string_view image) {
+std::uint32_t FirmwareDownload::EraseDataSegment_File(const LoaderImage& image) {
     if (lib_.BSL_openTI_TextForRead(image) != 0) return kCannotOpen;
     // A block that starts inside a segment may run into the next one: every segment a block
     // touches is erased, each once, or the write into the unerased part fails.
@@ -154,7 +160,7 @@ std::uint32_t FirmwareDownload::EraseDataSegment_File(std::string_view image) {
     return 0;
 }
 
-std::uint32_t FirmwareDownload::CRC_Check_File(std::string_view image) {
+std::uint32_t FirmwareDownload::CRC_Check_File(const LoaderImage& image) {
     if (lib_.BSL_openTI_TextForRead(image) != 0) return kCannotOpen;
     while (lib_.BSL_moreDataToRead_TextFile() != 0) {
         const DataBlock_ block = lib_.BSL_readTI_TextFile(kVerifyBlock);
@@ -183,8 +189,8 @@ std::uint32_t FirmwareDownload::Calculate_CRC(const DataBlock_& block) {
 
 bool FirmwareDownload::TriggerForcedBOR() {
     report_(90, QStringLiteral("Resetting Device...\r\nStarting application\r\n"));
-    const std::vector<char> text = StringToChar(res_.forcedBor, kPasswordBuffer);
-    return lib_.BSL_RX_TXT(text.data(), 1) == 0;
+    const LoaderImage reset = builtInImage(res_.forcedBor);
+    return !reset.sections.empty() && lib_.BSL_RX_TXT(reset, 1) == 0;
 }
 
 }  // namespace dravik

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <set>
-#include <string_view>
 
 #include "firmware/FirmwareResources.h"
 #include "link/Clock.h"
 #include "link/DataBlock.h"
 #include "link/InterfaceLibrary.h"
+#include "link/LoaderImage.h"
 
 namespace dravik {
 
@@ -39,10 +39,10 @@ class FirmwareDownload {
     // image: the bytes read from the file at path when it was checked; path only names it in the log.
     bool run(const QString& path, const QByteArray& image);
 
-    bool CustomSelectedFirmware(const QString& path, const QByteArray& image);
+    bool CustomSelectedFirmware(const QString& path, const LoaderImage& image);
     bool DownloadStartUp(bool* massErased);
-    std::uint32_t EraseDataSegment_File(std::string_view image);
-    std::uint32_t CRC_Check_File(std::string_view image);
+    std::uint32_t EraseDataSegment_File(const LoaderImage& image);
+    std::uint32_t CRC_Check_File(const LoaderImage& image);
     std::uint32_t CRC_Check(std::uint32_t address, std::uint32_t length);
     static std::uint32_t Calculate_CRC(const DataBlock_& block);
     bool TriggerForcedBOR();

@@ -11,6 +11,9 @@
 namespace dravik {
 
 const QString FirmwareUpgrade::kCaption = QStringLiteral("Download Firmware           ");
+const QString FirmwareUpgrade::kRefusal = QStringLiteral("The interface did not accept the restart into its loader.");
+const QString FirmwareUpgrade::kLoaderAfterAll =
+    QStringLiteral("The interface has restarted into its loader after all: the download starts.");
 
 namespace {
 const QString kBootPid = QStringLiteral("0x200");
@@ -56,6 +59,10 @@ void FirmwareUpgrade::button_UpgradeFirmware_Click() {
     }
     d_.view.setAutoConnChecked(false);
     if (d_.StopProcess) d_.StopProcess();
+    // A refusal told for an earlier press is not about this one.
+    refusalShown_ = false;
+    loaderAfterRefusal_ = false;
+    d_.view.withdrawNotice();
     const QString path = d_.view.firmwarePath();
     QString status;
     if (path.isEmpty()) {
@@ -97,10 +104,10 @@ void FirmwareUpgrade::bootModeAnswered(int result) {
         d_.id.WorkingMode = 0;
         status = QStringLiteral("Wait while rebooting...");
     } else {
-        // Nothing is said yet: whether the adapter restarted shows when it comes back in its
-        // loader, and then the download starts as after an answered request.
-        awaitingLoader_ = true;
-        d_.loaderWait.start(kLoaderWaitMs);
+        // Nothing is said yet: the device count shows whether the adapter restarted. A loader
+        // that comes back starts the download as after an answered request.
+        restart_ = Restart::AwaitingLeave;
+        d_.loaderWait.start(kLeaveBusMs);
     }
     d_.log.appendLog(status + QStringLiteral(" \r\n"));
     // A device change that came while the request was on the wire is counted in the mode it set.
@@ -109,31 +116,66 @@ void FirmwareUpgrade::bootModeAnswered(int result) {
 
 void FirmwareUpgrade::loaderWaitElapsed() {
     d_.loaderWait.stop();
-    if (!std::exchange(awaitingLoader_, false)) return;
+    const Restart was = std::exchange(restart_, Restart::Settled);
+    if (was == Restart::AwaitingLeave && (d_.id.numberOfUSBDevicesConnected == 0 || d_.id.WorkingMode != 1)) {
+        // The count no longer shows the application: the adapter has left after all.
+        restart_ = Restart::AwaitingLoader;
+        d_.loaderWait.start(kLoaderGoneMs);
+        return;
+    }
+    if (was != Restart::Settled) refuseRestart();
+}
+
+void FirmwareUpgrade::refuseRestart() {
+    restart_ = Restart::Settled;
+    d_.loaderWait.stop();
+    refusalShown_ = true;
     // No download follows a refused request: the button must not stay dead.
     d_.view.setUpgradeEnabled(true);
-    d_.dialogs.message(QStringLiteral("The interface did not accept the restart into its loader."), kCaption,
-                       Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    d_.view.showNotice(kRefusal, kCaption);
+}
+
+void FirmwareUpgrade::nothingFound() {
+    if (restart_ != Restart::AwaitingLeave) return;
+    // Gone: from now on the loader is awaited, for as long as one can take to show up.
+    restart_ = Restart::AwaitingLoader;
+    d_.loaderWait.start(kLoaderGoneMs);
 }
 
 void FirmwareUpgrade::bootModeFound() {
-    awaitingLoader_ = false;
+    restart_ = Restart::Settled;
     d_.loaderWait.stop();
+    if (std::exchange(refusalShown_, false)) {
+        // The refusal was wrong: it goes, and the download follows as after an accepted request.
+        d_.view.withdrawNotice();
+        d_.view.setUpgradeEnabled(false);
+        loaderAfterRefusal_ = true;
+    }
     // The loader needs a moment after it enumerates; the window keeps running meanwhile.
     d_.bootPause.start(kBootModePauseMs);
 }
 
 void FirmwareUpgrade::bootPauseElapsed() {
     d_.bootPause.stop();
+    const QString afterAll =
+        std::exchange(loaderAfterRefusal_, false) ? kLoaderAfterAll + QStringLiteral("\r\n") : QString();
     if (d_.view.firmwarePath().isEmpty()) {
-        d_.log.appendLog(QStringLiteral("Select a firmware \r\n"));
+        d_.log.appendLog(afterAll + QStringLiteral("Select a firmware \r\n"));
         return;
     }
-    d_.view.replaceLog(QStringLiteral("Starting\r\n"));
+    d_.view.replaceLog(QStringLiteral("Starting\r\n") + afterAll);
     startDownload();
 }
 
 void FirmwareUpgrade::standardModeFound() {
+    if (restart_ == Restart::AwaitingLoader) {
+        // Back on the bus in its application, not in its loader.
+        refuseRestart();
+    } else if (restart_ == Restart::Settled) {
+        // The application is there: a refusal told before stands, and a loader found later
+        // belongs to another press.
+        refusalShown_ = false;
+    }
     if (!connectNewApplication_) return;
     connectNewApplication_ = false;
     if (d_.autoConnInit) d_.autoConnInit();

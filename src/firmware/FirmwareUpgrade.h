@@ -26,11 +26,18 @@ class FirmwareUpgrade {
   public:
     static constexpr int kBootModePauseMs = 1000;
     // A restart request without an answer may still have been carried out (the answer came late,
-    // or was lost as the adapter left the bus): only an adapter that has not come back in its
-    // loader this long after the request is taken to have refused. An adapter restarting into its
-    // loader is back on the bus within a few seconds.
-    static constexpr int kLoaderWaitMs = 10000;
+    // or was lost as the adapter left the bus). The device count decides:
+    // - an adapter that restarts leaves the bus at once: one still counted in its application this
+    //   long after the request went unanswered has not restarted;
+    static constexpr int kLeaveBusMs = 2000;
+    // - one that left and has not come back in its loader this long has not restarted into it (a
+    //   slow hub or a PC busy enumerating has been seen to take more than 10 s);
+    static constexpr int kLoaderGoneMs = 20000;
+    // - one counted back in its application has not restarted into its loader.
+    // A loader that shows up after the refusal was told is upgraded all the same, and the log says so.
     static const QString kCaption;  // "Download Firmware" and eleven blanks
+    static const QString kRefusal;  // "The interface did not accept the restart into its loader."
+    static const QString kLoaderAfterAll;  // the log line for a loader that shows up after the refusal
 
     struct Identity {
         QString& myVID;
@@ -52,7 +59,7 @@ class FirmwareUpgrade {
         FileDialogs& files;
         FirmwareRunner& worker;
         OneShotTimer& bootPause;   // its expiry calls bootPauseElapsed()
-        OneShotTimer& loaderWait;  // its expiry calls loaderWaitElapsed()
+        OneShotTimer& loaderWait;  // its expiry calls loaderWaitElapsed(): the limits above
         std::function<void()> StopProcess;
         std::function<void()> autoConnInit;  // AutoConnStat = AUTOCONN_INIT
         // A device change came while the download ran: count now.
@@ -75,6 +82,8 @@ class FirmwareUpgrade {
     void loaderWaitElapsed();
     // Device count found devices in standard mode.
     void standardModeFound();
+    // Device count found no device (in either mode).
+    void nothingFound();
 
     // The download runs, or the boot-mode request awaits its answer: a device change then waits.
     bool busy() const { return bootRequestPending_ || d_.worker.isBusy(); }
@@ -101,8 +110,18 @@ class FirmwareUpgrade {
     QString lastStep_;
     QByteArray image_;
     bool bootRequestPending_ = false;
-    // The restart request got no answer; the adapter has not shown up in its loader yet.
-    bool awaitingLoader_ = false;
+    // After a restart request without an answer: what the count has shown of the adapter so far.
+    enum class Restart {
+        Settled,        // nothing awaited
+        AwaitingLeave,  // still counted in its application
+        AwaitingLoader  // counted gone, its loader not yet found
+    };
+    Restart restart_ = Restart::Settled;
+    void refuseRestart();
+    // The refusal is on screen (or was, and nothing has proved it right since): a loader that
+    // shows up now is told in the log.
+    bool refusalShown_ = false;
+    bool loaderAfterRefusal_ = false;
 };
 
 }  // namespace dravik

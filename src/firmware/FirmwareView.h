@@ -18,6 +18,10 @@ class FirmwareView {
     virtual void selectTab(int index) = 0;
     // Replaces the whole status log with text.
     virtual void replaceLog(const QString& text) = 0;
+    // A warning about the upgrade that does not hold the window up as a message box does: it stays
+    // until the user closes it, or until withdrawNotice() takes it away because it no longer holds.
+    virtual void showNotice(const QString& text, const QString& caption) = 0;
+    virtual void withdrawNotice() = 0;
 };
 
 // Runs the download off the window's thread. progress and done run on the window's thread, in the

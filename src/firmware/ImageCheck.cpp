@@ -36,6 +36,11 @@ QString readFirmwareImage(const QString& path, QByteArray& image) {
 }
 
 QString checkUpgradeImage(const QByteArray& image, const QString& ramLoaderText) {
+    LoaderImage parsed;
+    return readUpgradeImage(image, ramLoaderText, parsed);
+}
+
+QString readUpgradeImage(const QByteArray& image, const QString& ramLoaderText, LoaderImage& parsed) {
     if (ramLoaderText.isEmpty())
         return QStringLiteral(
             "This program holds no RAM loader image for the adapter (resources/firmware/RAM_BSL.txt from the "
@@ -43,13 +48,12 @@ QString checkUpgradeImage(const QByteArray& image, const QString& ramLoaderText)
     if (ramLoaderText.size() >= kRamLoaderTextBuffer)
         return QStringLiteral("The built-in RAM loader image is larger than %1 characters.")
             .arg(kRamLoaderTextBuffer - 1);
-    TiTxtImage parsed;
     std::string error;
     if (!parseTiTxt(std::string_view(image.constData(), static_cast<std::size_t>(image.size())), parsed, error))
         return QStringLiteral("The firmware file is not a valid image: ") + QString::fromStdString(error) +
                '.';
     if (parsed.totalBytes() == 0) return QStringLiteral("The firmware file holds no data.");
-    for (const TiTxtSection& s : parsed.sections) {
+    for (const LoaderSection& s : parsed.sections) {
         for (std::uint32_t a = s.address; a < s.end();) {
             const FlashSegment seg = flashSegmentOf(a);
             if (seg.size == 0)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "link/LoaderImage.h"
+
 namespace dravik {
 
 // The adapter's flash: information memory and main memory (interrupt vectors at 0xFFE0-0xFFFF).
@@ -29,5 +31,7 @@ QString readFirmwareImage(const QString& path, QByteArray& image);
 
 // Empty when the upgrade of these image bytes may go ahead; otherwise the message that says why not.
 QString checkUpgradeImage(const QByteArray& image, const QString& ramLoaderText);
+// The same check, keeping the image read as the loader takes it in parsed.
+QString readUpgradeImage(const QByteArray& image, const QString& ramLoaderText, LoaderImage& parsed);
 
 }  // namespace dravik

@@ -1,8 +1,6 @@
 #include "firmware/TiTxt.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 namespace dravik {
 
@@ -33,7 +31,7 @@ std::string quoted(std::string_view token) {
 
 class Parser {
   public:
-    Parser(TiTxtImage& image, std::string& error) : image_(image), error_(error) {}
+    Parser(LoaderImage& image, std::string& error) : image_(image), error_(error) {}
 
     bool run(std::string_view text) {
         std::size_t lineNo = 0;
@@ -68,7 +66,7 @@ class Parser {
                 return fail(lineNo, "address " + quoted(digits) + " is beyond 20 bits");
         }
         if (!closeSection(lineNo)) return false;
-        current_ = TiTxtSection{value, {}};
+        current_ = LoaderSection{value, {}};
         open_ = true;
         return true;
     }
@@ -92,7 +90,7 @@ class Parser {
 
     bool closeSection(std::size_t lineNo) {
         if (!open_ || current_.bytes.empty()) return true;
-        for (const TiTxtSection& s : image_.sections) {
+        for (const LoaderSection& s : image_.sections) {
             if (current_.address < s.end() && s.address < current_.end())
                 return fail(lineNo, "the section before this line overlaps earlier data");
         }
@@ -106,22 +104,16 @@ class Parser {
         return true;
     }
 
-    TiTxtImage& image_;
+    LoaderImage& image_;
     std::string& error_;
-    TiTxtSection current_;
+    LoaderSection current_;
     bool open_ = false;
 };
 
 }  // namespace
 
-std::size_t TiTxtImage::totalBytes() const {
-    std::size_t n = 0;
-    for (const TiTxtSection& s : sections) n += s.bytes.size();
-    return n;
-}
-
-bool parseTiTxt(std::string_view text, TiTxtImage& image, std::string& error) {
-    TiTxtImage parsed;
+bool parseTiTxt(std::string_view text, LoaderImage& image, std::string& error) {
+    LoaderImage parsed;
     error.clear();
     if (text.size() > kTiTxtMaxFileBytes) {
         error = "the image is larger than " + std::to_string(kTiTxtMaxFileBytes) + " bytes";
@@ -131,29 +123,6 @@ bool parseTiTxt(std::string_view text, TiTxtImage& image, std::string& error) {
     if (!parser.run(text)) return false;
     image = std::move(parsed);
     return true;
-}
-
-void TiTxtBlockReader::reset(TiTxtImage image) {
-    image_ = std::move(image);
-    section_ = 0;
-    offset_ = 0;
-}
-
-DataBlock_ TiTxtBlockReader::next(std::uint32_t maxBlock) {
-    DataBlock_ block;
-    if (!more()) return block;
-    const TiTxtSection& s = image_.sections[section_];
-    const std::size_t limit = std::clamp<std::uint32_t>(maxBlock, 1, DataBlock_::kCapacity);
-    const std::size_t n = std::min(limit, s.bytes.size() - offset_);
-    std::copy_n(s.bytes.begin() + static_cast<std::ptrdiff_t>(offset_), n, block.data.begin());
-    block.length = static_cast<std::uint32_t>(n);
-    block.startAddress = s.address + static_cast<std::uint32_t>(offset_);
-    offset_ += n;
-    if (offset_ >= s.bytes.size()) {
-        ++section_;
-        offset_ = 0;
-    }
-    return block;
 }
 
 }  // namespace dravik

@@ -80,11 +80,9 @@ int ExchangeLibrary::bslStatus(const std::uint8_t* core, int n) {
     return rx[4] == kReplyStatus ? rx[5] : kNoReply;
 }
 
-DataBlock_ ExchangeLibrary::BSL_readTI_Text(const char* text, int maxBlock) {
-    TiTxtImage image;
-    std::string error;
-    TiTxtBlockReader reader;
-    if (text != nullptr && parseTiTxt(text, image, error)) reader.reset(std::move(image));
+DataBlock_ ExchangeLibrary::BSL_readTI_Text(const LoaderImage& image, int maxBlock) {
+    LoaderBlockReader reader;
+    reader.reset(image);
     return reader.next(static_cast<std::uint32_t>(std::max(maxBlock, 1)));
 }
 
@@ -105,8 +103,8 @@ int ExchangeLibrary::BSL_RX_Password(DataBlock_ password) {
     return bslStatus(core, sizeof core);
 }
 
-std::uint32_t ExchangeLibrary::bslSend(const TiTxtImage& image, int fast) {
-    for (const TiTxtSection& s : image.sections) {
+std::uint32_t ExchangeLibrary::BSL_RX_TXT(const LoaderImage& image, int fast) {
+    for (const LoaderSection& s : image.sections) {
         for (std::size_t off = 0; off < s.bytes.size(); off += kBslDataPerReport) {
             const std::size_t n = std::min<std::size_t>(kBslDataPerReport, s.bytes.size() - off);
             std::uint8_t core[kMaxCore];
@@ -119,13 +117,6 @@ std::uint32_t ExchangeLibrary::bslSend(const TiTxtImage& image, int fast) {
         }
     }
     return 0;
-}
-
-std::uint32_t ExchangeLibrary::BSL_RX_TXT(const char* text, int fast) {
-    TiTxtImage image;
-    std::string error;
-    if (text == nullptr || !parseTiTxt(text, image, error)) return kNoReply;
-    return bslSend(image, fast);
 }
 
 int ExchangeLibrary::BSL_LoadPC(std::uint32_t address) {
@@ -154,11 +145,7 @@ int ExchangeLibrary::BSL_CRC_Check(std::uint32_t address, std::uint32_t length) 
     return rx[4] == kReplyData && rx.count() >= 3 ? 0 : kNoReply;
 }
 
-int ExchangeLibrary::BSL_openTI_TextForRead(std::string_view text) {
-    TiTxtImage image;
-    std::string error;
-    fileReader_.reset();
-    if (!parseTiTxt(text, image, error)) return kTiTxtInvalid;
+int ExchangeLibrary::BSL_openTI_TextForRead(LoaderImage image) {
     fileReader_.reset(std::move(image));
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "link/Clock.h"
 #include "link/InterfaceLibrary.h"
-#include "firmware/TiTxt.h"
+#include "link/LoaderImage.h"
 
 namespace dravik {
 
@@ -28,15 +28,15 @@ public:
     static constexpr int kBslDataPerReport = 58;
     // "loader CRC check": the loader command a report starting with code carries; empty for none.
     static std::string_view loaderCommandName(std::uint8_t code);
-    DataBlock_ BSL_readTI_Text(const char* text, int maxBlock) override;
+    DataBlock_ BSL_readTI_Text(const LoaderImage& image, int maxBlock) override;
     DataBlock_ BSL_getDefaultPass() override;
     int BSL_RX_Password(DataBlock_ password) override;
-    std::uint32_t BSL_RX_TXT(const char* text, int fast) override;
+    std::uint32_t BSL_RX_TXT(const LoaderImage& image, int fast) override;
     int BSL_LoadPC(std::uint32_t address) override;
     int BSL_close_BSL() override;
     int BSL_eraseSegment(std::uint32_t address) override;
     int BSL_CRC_Check(std::uint32_t address, std::uint32_t length) override;
-    int BSL_openTI_TextForRead(std::string_view text) override;
+    int BSL_openTI_TextForRead(LoaderImage image) override;
     int BSL_moreDataToRead_TextFile() override;
     DataBlock_ BSL_readTI_TextFile(int maxBlock) override;
     void BSL_closeTI_Text() override;
@@ -56,10 +56,9 @@ private:
     // of each waiting out its time-out, until the device is opened again.
     int bslCommand(const std::uint8_t* core, int n, bool reply);
     int bslStatus(const std::uint8_t* core, int n);
-    std::uint32_t bslSend(const TiTxtImage& image, int fast);
 
     bool bslLost_ = false;
-    TiTxtBlockReader fileReader_;
+    LoaderBlockReader fileReader_;
 
     std::mutex answerMutex_;
     dataBuffer lastAnswer_;

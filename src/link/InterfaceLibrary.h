@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "link/DataBlock.h"
+#include "link/LoaderImage.h"
 #include "link/Report.h"
 #include "platform/HidApi.h"
 
@@ -57,15 +58,16 @@ public:
     virtual int BootMode_Request() = 0;
 
     // Bootstrap-loader operations on the device opened by BSL_initialize_BSL (the loader's id).
-    // The first block of a TI-TXT text; an empty block when the text is not valid.
-    virtual DataBlock_ BSL_readTI_Text(const char* text, int maxBlock) = 0;
+    // Images come as plain data (link/LoaderImage.h): the library reads no file and no text, and
+    // what is sent is what the caller checked.
+    // The first block of an image; an empty block when the image holds no bytes.
+    virtual DataBlock_ BSL_readTI_Text(const LoaderImage& image, int maxBlock) = 0;
     virtual DataBlock_ BSL_getDefaultPass() = 0;
     // 0 = accepted; otherwise the loader's status (5: wrong, the device has mass-erased itself).
     virtual int BSL_RX_Password(DataBlock_ password) = 0;
-    // Writes a TI-TXT text; fast != 0 sends blocks without waiting for their status.
-    // 0 = sent (and, when acknowledged, written). Images are handed over as the bytes that were
-    // checked, never by file name: the library opens no file.
-    virtual std::uint32_t BSL_RX_TXT(const char* text, int fast) = 0;
+    // Writes an image; fast != 0 sends blocks without waiting for their status.
+    // 0 = sent (and, when acknowledged, written).
+    virtual std::uint32_t BSL_RX_TXT(const LoaderImage& image, int fast) = 0;
     virtual int BSL_LoadPC(std::uint32_t address) = 0;
     virtual int BSL_close_BSL() = 0;
     // 0 = the segment holding the address was erased.
@@ -73,8 +75,8 @@ public:
     // 0 = the device computed the CRC of the range; it is then in BSL_get_RX_Buffer bytes 5, 6.
     virtual int BSL_CRC_Check(std::uint32_t address, std::uint32_t length) = 0;
 
-    // Block-wise reading of an image held in memory. -3 = not a valid TI-TXT image.
-    virtual int BSL_openTI_TextForRead(std::string_view text) = 0;
+    // Block-wise reading of an image, in blocks of at most the asked size. 0 = open.
+    virtual int BSL_openTI_TextForRead(LoaderImage image) = 0;
     virtual int BSL_moreDataToRead_TextFile() = 0;
     virtual DataBlock_ BSL_readTI_TextFile(int maxBlock) = 0;
     virtual void BSL_closeTI_Text() = 0;

@@ -122,8 +122,8 @@ int RecordingLibrary::BSL_RX_Password(DataBlock_ password) {
     return r;
 }
 
-std::uint32_t RecordingLibrary::BSL_RX_TXT(const char* text, int fast) {
-    const std::uint32_t r = ExchangeLibrary::BSL_RX_TXT(text, fast);
+std::uint32_t RecordingLibrary::BSL_RX_TXT(const LoaderImage& image, int fast) {
+    const std::uint32_t r = ExchangeLibrary::BSL_RX_TXT(image, fast);
     record([&](RecordingWriter& w, std::int64_t t) { return w.call("BSL_RX_TXT", r, t); });
     return r;
 }

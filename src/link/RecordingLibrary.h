@@ -42,7 +42,7 @@ public:
 
     int BootMode_Request() override;
     int BSL_RX_Password(DataBlock_ password) override;
-    std::uint32_t BSL_RX_TXT(const char* text, int fast) override;
+    std::uint32_t BSL_RX_TXT(const LoaderImage& image, int fast) override;
     int BSL_LoadPC(std::uint32_t address) override;
     int BSL_eraseSegment(std::uint32_t address) override;
     int BSL_CRC_Check(std::uint32_t address, std::uint32_t length) override;

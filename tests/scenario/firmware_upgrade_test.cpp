@@ -25,11 +25,11 @@ sim::BenchConfig benchWith(void (*edit)(sim::BenchConfig&)) {
     return c;
 }
 
-TiTxtImage imageOf(const QString& path) {
+LoaderImage imageOf(const QString& path) {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     const QByteArray text = f.readAll();
-    TiTxtImage image;
+    LoaderImage image;
     std::string error;
     EXPECT_TRUE(parseTiTxt(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), image, error))
         << error;
@@ -52,9 +52,9 @@ class FirmwareUpgradeTest : public ::testing::Test {
         return rig->runFor(ms, [&] { return rig->worker.runs > 0 && !rig->worker.isBusy(); });
     }
     // The first address whose flash differs from the image, or -1 when every byte is the image's.
-    long firstFlashDifference(const TiTxtImage& image) {
+    long firstFlashDifference(const LoaderImage& image) {
         return rig->bench([&](sim::Bench& b) -> long {
-            for (const TiTxtSection& section : image.sections)
+            for (const LoaderSection& section : image.sections)
                 for (std::size_t i = 0; i < section.bytes.size(); ++i) {
                     const auto address = section.address + static_cast<std::uint32_t>(i);
                     if (b.flashAt(address) != section.bytes[i]) return static_cast<long>(address);
@@ -328,7 +328,7 @@ TEST_F(FirmwareUpgradeTest, BrowseSetsThePathClearsAutoConnAndCancelChangesNothi
     EXPECT_FALSE(rig->fwView.autoConn);
 }
 
-const QString kRefusal = QStringLiteral("The interface did not accept the restart into its loader.");
+using Notice = std::pair<QString, QString>;  // caption, text
 
 // The adapter restarts into its loader, but its answer to the request comes after the request's
 // time-out (a slow or loaded machine) or never (it left the bus first). Nothing is said about a
@@ -352,22 +352,23 @@ TEST_F(FirmwareUpgradeTest, ARestartWhoseAnswerIsLateOrLostStillUpgradesWithoutA
         pressUpgrade();
         EXPECT_GE(rig->clock.nowUs() - pressUs, std::int64_t{ExchangeLibrary::kTimeoutMs} * 1000);
         rig->lib->withBench([](sim::Bench& b) { b.config().faults = {}; });
-        EXPECT_EQ(rig->messages(kRefusal), 0);
+        EXPECT_TRUE(rig->fwView.notices.empty());
         EXPECT_FALSE(rig->fwView.upgradeEnabled);
         EXPECT_TRUE(rig->log().endsWith(" \r\n"));
 
         ASSERT_TRUE(runUntilDone());
         EXPECT_TRUE(rig->log().startsWith("Starting\r\n")) << rig->log().toStdString();
         EXPECT_EQ(rig->messages("Download OK !"), 1);
-        rig->runFor(FirmwareUpgrade::kLoaderWaitMs + 5000);
-        EXPECT_EQ(rig->messages(kRefusal), 0);
+        rig->runFor(FirmwareUpgrade::kLoaderGoneMs + 5000);
+        EXPECT_TRUE(rig->fwView.notices.empty());
         EXPECT_TRUE(rig->fwView.upgradeEnabled);
     }
 }
 
-// An adapter that ignores the request stays in its application: the refusal is told once the
-// loader has not come within the wait, the button works again and no download starts later.
-TEST_F(FirmwareUpgradeTest, ARefusedRestartIsToldOnceTheLoaderFailsToComeAndEnablesTheButton) {
+// An adapter that ignores the request stays in its application: once the count still shows it
+// there after the time a restart takes to leave the bus, the refusal is told, the button works
+// again and no download starts later.
+TEST_F(FirmwareUpgradeTest, ARefusedRestartIsToldWhenTheCountStillShowsTheApplicationAndEnablesTheButton) {
     open(benchWith([](sim::BenchConfig& c) { c.adapter.acceptsBootRequest = false; }));
     connectInterface();
     rig->choose("good.fmd");
@@ -375,19 +376,96 @@ TEST_F(FirmwareUpgradeTest, ARefusedRestartIsToldOnceTheLoaderFailsToComeAndEnab
     pressUpgrade();
     EXPECT_TRUE(rig->log().endsWith(" \r\n"));
     EXPECT_FALSE(rig->log().contains("Wait while rebooting"));
-    EXPECT_EQ(rig->messages(kRefusal), 0);
+    EXPECT_TRUE(rig->fwView.notices.empty());
     EXPECT_FALSE(rig->fwView.upgradeEnabled);
 
-    ASSERT_TRUE(
-        rig->runFor(FirmwareUpgrade::kLoaderWaitMs + 2000, [&] { return rig->messages(kRefusal) > 0; }));
-    EXPECT_GE(rig->clock.nowUs() - pressUs, std::int64_t{FirmwareUpgrade::kLoaderWaitMs} * 1000);
-    EXPECT_EQ(rig->dialogs.shown.back().caption, kCaption);
+    ASSERT_TRUE(rig->runFor(FirmwareUpgrade::kLeaveBusMs + 2000, [&] { return !rig->fwView.notices.empty(); }));
+    EXPECT_GE(rig->clock.nowUs() - pressUs, std::int64_t{FirmwareUpgrade::kLeaveBusMs} * 1000);
+    EXPECT_EQ(rig->fwView.notices.back(), (Notice{kCaption, FirmwareUpgrade::kRefusal}));
     EXPECT_TRUE(rig->fwView.upgradeEnabled);
     EXPECT_EQ(rig->s().connection.WorkingMode, 1);
-    rig->runFor(10000);
-    EXPECT_EQ(rig->messages(kRefusal), 1);
+    rig->runFor(FirmwareUpgrade::kLoaderGoneMs + 10000);
+    EXPECT_EQ(rig->fwView.notices.size(), 1u);
     EXPECT_EQ(rig->worker.runs, 0);
     EXPECT_FALSE(rig->worker.isBusy());
+}
+
+// After a restart request whose answer was lost, the device count decides, whenever the loader
+// shows up: one that comes back within the time a loader can take is upgraded without a word of
+// refusal; one that stays away longer is told as a refusal, and if it shows up after all the
+// refusal goes from the screen, the log says so once and the download follows. An adapter counted
+// back in its application has refused, whatever the time.
+TEST_F(FirmwareUpgradeTest, AnUnansweredRestartIsDecidedByTheCountWheneverTheLoaderShowsUp) {
+    constexpr int kNever = -1;
+    struct Case {
+        const char* name;
+        int loaderAfterMs;  // off the bus this long, then back in its loader; kNever: not back
+        bool refusalTold;
+        int decidedAfterMs;  // from the request's time-out: loader found or refusal told
+        int applicationBackAfterMs = 0;  // not restarted but replugged: back in its application
+    };
+    const Case cases[] = {
+        {"loader after 1 s", 1000, false, 1000},
+        {"loader after 9 s", 9000, false, 9000},
+        {"loader after 11 s", 11000, false, 11000},
+        {"loader after 30 s", 30000, true, FirmwareUpgrade::kLoaderGoneMs},
+        {"loader never back", kNever, true, FirmwareUpgrade::kLoaderGoneMs},
+        {"application back after 5 s", kNever, true, 5000, 5000},
+    };
+    const std::uint32_t usualRestartUs = sim::BenchConfig{}.bootloader.restartUs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::BenchConfig bench;
+        bench.bootloader.restartUs =
+            c.loaderAfterMs == kNever ? 3600u * 1000000u : static_cast<std::uint32_t>(c.loaderAfterMs) * 1000u;
+        bench.adapter.acceptsBootRequest = c.applicationBackAfterMs == 0;
+        open(bench);
+        connectInterface();
+        rig->choose("good.fmd");
+        rig->lib->withBench([](sim::Bench& b) { b.config().faults.dropNext = 1; });
+        pressUpgrade();
+        const std::int64_t answeredUs = rig->clock.nowUs();
+        EXPECT_TRUE(rig->fwView.notices.empty());
+        EXPECT_FALSE(rig->fwView.upgradeEnabled);
+        auto loaderFound = [&] { return rig->view.mode == "Boot mode."; };
+        if (c.applicationBackAfterMs != 0) {
+            rig->lib->withBench([](sim::Bench& b) { b.unplug(); });
+            rig->runFor(c.applicationBackAfterMs - 100);
+            EXPECT_TRUE(rig->fwView.notices.empty());
+            rig->lib->withBench([](sim::Bench& b) { b.plug(); });
+        }
+
+        ASSERT_TRUE(rig->runFor(60000, [&] { return !rig->fwView.notices.empty() || loaderFound(); }));
+        const std::int64_t decidedMs = (rig->clock.nowUs() - answeredUs) / 1000;
+        EXPECT_NEAR(static_cast<double>(decidedMs), c.decidedAfterMs, 1000.0);
+        ASSERT_EQ(rig->fwView.notices.size(), c.refusalTold ? 1u : 0u);
+        if (c.refusalTold) {
+            EXPECT_EQ(rig->fwView.notices.back(), (Notice{kCaption, FirmwareUpgrade::kRefusal}));
+            EXPECT_TRUE(rig->fwView.upgradeEnabled);
+        }
+        if (c.loaderAfterMs == kNever) {
+            rig->runFor(60000);
+            EXPECT_EQ(rig->fwView.notices.size(), 1u);
+            EXPECT_EQ(rig->worker.runs, 0);
+            EXPECT_TRUE(rig->fwView.upgradeEnabled);
+            continue;
+        }
+        ASSERT_TRUE(rig->runFor(60000, loaderFound));
+        // The loader's later restarts take their usual time.
+        rig->lib->withBench([&](sim::Bench& b) { b.config().bootloader.restartUs = usualRestartUs; });
+        EXPECT_TRUE(rig->fwView.notice.isEmpty()) << "a refusal is still on screen";
+        EXPECT_FALSE(rig->fwView.upgradeEnabled);
+        ASSERT_TRUE(runUntilDone());
+        const QString log = rig->log();
+        EXPECT_TRUE(log.startsWith("Starting\r\n" + (c.refusalTold ? FirmwareUpgrade::kLoaderAfterAll + "\r\n"
+                                                                    : QString())))
+            << log.toStdString();
+        EXPECT_EQ(log.count(FirmwareUpgrade::kLoaderAfterAll), c.refusalTold ? 1 : 0);
+        EXPECT_TRUE(log.contains("Memory successfully verified\r\n")) << log.toStdString();
+        EXPECT_EQ(rig->messages("Download OK !"), 1);
+        EXPECT_EQ(rig->fwView.notices.size(), c.refusalTold ? 1u : 0u);
+        EXPECT_TRUE(rig->fwView.notice.isEmpty());
+    }
 }
 
 }  // namespace
@@ -400,7 +478,7 @@ namespace {
 // and upgraded: every run ends, and every upgrade said to be verified left the adapter's flash
 // equal to the image byte for byte.
 TEST_F(FirmwareUpgradeTest, CutAtEveryLoaderReportThenReplugUpgradesToTheImageExactly) {
-    const TiTxtImage image = imageOf(sampleFirmware("odd.fmd"));
+    const LoaderImage image = imageOf(sampleFirmware("odd.fmd"));
     open();
     connectInterface();
     rig->choose("odd.fmd");
@@ -455,7 +533,7 @@ TEST_F(FirmwareUpgradeTest, ARunIntoASegmentNoBlockStartsInGetsThatSegmentErased
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toLatin1());
     }
-    const TiTxtImage image = imageOf(path);
+    const LoaderImage image = imageOf(path);
     open(benchWith([](sim::BenchConfig& c) {
         c.bootloader.blank = true;
         c.bootloader.leftoverCode = true;

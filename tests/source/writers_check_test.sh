@@ -4,10 +4,9 @@
 #   writers_check_test.sh CHECK    CHECK is writers_check.sh
 set -uo pipefail
 check="${1:?usage: writers_check_test.sh CHECK}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=planted_cases.sh
+source "$(dirname "$0")/planted_cases.sh"
 
-failures=0
 # expected ("caught" or "passes"), file under the tree, its one line of code
 cases=(
     "caught|src/app/Copy.cpp|#include <QSaveFile>"
@@ -30,18 +29,4 @@ cases=(
     "passes|sim/Bench.cpp|void Bench::write(const Report& report) { bench_.write(out); }"
     "passes|tests/unit/y_test.cpp|    ASSERT_TRUE(f.open(QIODevice::WriteOnly));"
 )
-for c in "${cases[@]}"; do
-    IFS='|' read -r expected file line <<<"$c"
-    tree="$work/tree"
-    rm -rf "$tree"
-    mkdir -p "$tree/$(dirname "$file")"
-    printf '%s\n' "$line" >"$tree/$file"
-    if "$check" "$tree" >"$work/out" 2>&1; then got=passes; else got=caught; fi
-    if [ "$got" != "$expected" ]; then
-        echo "FAILED: expected $expected, got $got: $file: $line"
-        sed 's/^/  /' "$work/out"
-        failures=$((failures + 1))
-    fi
-done
-echo "$(( ${#cases[@]} - failures )) passed, $failures failed"
-[ "$failures" -eq 0 ]
+run_planted_cases "$check"

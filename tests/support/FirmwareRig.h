@@ -1,7 +1,7 @@
 #pragma once
 // The scenario rig with the firmware upgrade wired in as the window wires it: a recording firmware
-// view, a download worker that runs on virtual time, the 1000 ms boot-mode pause and the wait for
-// the loader as virtual timers, and the bench's bus polled for restarts.
+// view, a download worker that runs on virtual time, the 1000 ms boot-mode pause and the limits of
+// the wait for the loader as virtual timers, and the bench's bus polled for restarts.
 
 #include <QDir>
 
@@ -34,6 +34,11 @@ class RecordingFirmwareView : public FirmwareView, public FileDialogs {
         log->clear();
         log->appendLog(text);
     }
+    void showNotice(const QString& text, const QString& caption) override {
+        notice = text;
+        notices.push_back({caption, text});
+    }
+    void withdrawNotice() override { notice.clear(); }
 
     RecordingLog* log = nullptr;
     std::optional<QString> chosen;
@@ -42,6 +47,8 @@ class RecordingFirmwareView : public FirmwareView, public FileDialogs {
     bool autoConn = true;
     int tab = 0;
     std::vector<int> progress;
+    QString notice;  // on screen now
+    std::vector<std::pair<QString, QString>> notices;  // caption, text: every one shown
 };
 
 // The worker's job runs as one virtual event; its sleeps move virtual time on and let the
@@ -81,7 +88,7 @@ struct FirmwareRig : ScenarioRig {
         : ScenarioRig(std::move(bench), true, layer) {
         fwView.log = &logView;
         bootPause = &scheduler.addTimer(1000, true, false, [this] { firmware->bootPauseElapsed(); });
-        loaderWait = &scheduler.addTimer(FirmwareUpgrade::kLoaderWaitMs, true, false,
+        loaderWait = &scheduler.addTimer(FirmwareUpgrade::kLeaveBusMs, true, false,
                                          [this] { firmware->loaderWaitElapsed(); });
         ConnectionState& cs = s().connection;
         FirmwareUpgrade::Deps deps{{cs.myVID, cs.myPID, cs.myDeviceIndex, cs.WorkingMode,
@@ -106,7 +113,8 @@ struct FirmwareRig : ScenarioRig {
         firmware->InitializeVidPidFirmware();
         controller->iface().setFirmwareHooks([this] { return firmware->busy(); },
                                              [this] { firmware->bootModeFound(); },
-                                             [this] { firmware->standardModeFound(); });
+                                             [this] { firmware->standardModeFound(); },
+                                             [this] { firmware->nothingFound(); });
         scheduler.addTimer(20, false, true, [this] { lib->pollBus(); }).start();
     }
 

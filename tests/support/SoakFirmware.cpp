@@ -17,9 +17,9 @@ namespace {
 constexpr int kSettleMs = 180000;
 const char* const kImages[] = {"odd.fmd", "good.fmd"};
 
-TiTxtImage imageOf(const char* name) {
+LoaderImage imageOf(const char* name) {
     QFile f(sampleFirmware(name));
-    TiTxtImage image;
+    LoaderImage image;
     std::string error;
     if (f.open(QIODevice::ReadOnly)) {
         const QByteArray text = f.readAll();
@@ -42,10 +42,10 @@ public:
 private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
-    bool flashHolds(FirmwareRig& rig, const TiTxtImage& image) {
+    bool flashHolds(FirmwareRig& rig, const LoaderImage& image) {
         bool same = !image.sections.empty();
         rig.lib->withBench([&](sim::Bench& b) {
-            for (const TiTxtSection& section : image.sections)
+            for (const LoaderSection& section : image.sections)
                 for (std::size_t i = 0; i < section.bytes.size() && same; ++i)
                     same = b.flashAt(section.address + static_cast<std::uint32_t>(i)) == section.bytes[i];
         });
@@ -136,7 +136,7 @@ private:
 
     std::mt19937_64 rng_;
     SoakCounts& c_;
-    TiTxtImage images_[std::size(kImages)];
+    LoaderImage images_[std::size(kImages)];
 };
 
 }  // namespace

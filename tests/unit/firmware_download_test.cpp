@@ -10,6 +10,7 @@
 
 #include "firmware/FirmwareDownload.h"
 #include "firmware/FirmwareUpgrade.h"
+#include "firmware/TiTxt.h"
 #include "support/FakeLibrary.h"
 
 namespace dravik::test {
@@ -26,9 +27,9 @@ class StubLoader : public FakeLibrary {
         passwords.push_back(p);
         return take(passwordResults);
     }
-    std::uint32_t BSL_RX_TXT(const char* text, int) override {
-        texts.push_back(text);
-        if (texts.back() == image) clock_.sleepUs(programUs);
+    std::uint32_t BSL_RX_TXT(const LoaderImage& sent, int) override {
+        images.push_back(sent);
+        if (sent == image) clock_.sleepUs(programUs);
         return 0;
     }
     int BSL_LoadPC(std::uint32_t a) override {
@@ -39,8 +40,8 @@ class StubLoader : public FakeLibrary {
         erased.push_back(a);
         return 0;
     }
-    int BSL_openTI_TextForRead(std::string_view text) override {
-        readFor.emplace_back(text);
+    int BSL_openTI_TextForRead(LoaderImage read) override {
+        readFor.push_back(std::move(read));
         blocksLeft = crcFails ? 1 : 0;
         return 0;
     }
@@ -61,8 +62,9 @@ class StubLoader : public FakeLibrary {
         return v;
     }
     std::deque<int> openResults, passwordResults;
-    std::vector<std::string> opened, texts, readFor;
-    std::string image;  // the bytes of the file the test hands to the download
+    std::vector<std::string> opened;
+    std::vector<LoaderImage> images, readFor;
+    LoaderImage image;  // the image of the file the test hands to the download
     std::vector<DataBlock_> passwords;
     std::vector<std::uint32_t> loadPc, erased;
     std::int64_t programUs = 0;
@@ -154,7 +156,8 @@ TEST(FirmwareDownload, ProgressReportsFollowTheTableForEachOutcome) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray image = file.readAll();
-        lib.image = image.toStdString();
+        std::string error;
+        ASSERT_TRUE(parseTiTxt(image.toStdString(), lib.image, error)) << error;
         Reports got;
         FirmwareResources res = loadFirmwareResources();
         res.ramBsl = QStringLiteral("@2500\n01\nq\n");
@@ -171,10 +174,11 @@ TEST(FirmwareDownload, ProgressReportsFollowTheTableForEachOutcome) {
             ASSERT_EQ(lib.passwords.size(), 2u);
             EXPECT_EQ(lib.passwords[0].startAddress, 0xFFE0u);
             EXPECT_EQ(lib.passwords[0].length, 32u);
-            EXPECT_EQ(lib.texts.back(), "@0120\r\nA5 02 \r\nq");
-            // Erased for, sent and verified: the very bytes handed over, never a file name.
-            EXPECT_EQ(std::count(lib.texts.begin(), lib.texts.end(), lib.image), 1);
-            for (const std::string& t : lib.readFor) EXPECT_EQ(t, lib.image);
+            EXPECT_EQ(lib.images.back(), (LoaderImage{{{0x0120, {0xA5, 0x02}}}}));
+            // Erased for, sent and verified: the image of the very bytes handed over.
+            EXPECT_EQ(std::count(lib.images.begin(), lib.images.end(), lib.image), 1);
+            EXPECT_EQ(lib.readFor.size(), 2u);
+            for (const LoaderImage& read : lib.readFor) EXPECT_EQ(read, lib.image);
         }
     }
 }
@@ -234,6 +238,8 @@ struct StillView : FirmwareView {
     void setAutoConnChecked(bool) override {}
     void selectTab(int) override {}
     void replaceLog(const QString&) override {}
+    void showNotice(const QString&, const QString&) override {}
+    void withdrawNotice() override {}
     bool enabled = true;
 };
 

@@ -44,7 +44,7 @@ TEST(TiTxt, AcceptsWhatTheFormatAllows) {
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TiTxtImage image;
+        LoaderImage image;
         std::string error;
         ASSERT_TRUE(parseTiTxt(c.text, image, error)) << error;
         ASSERT_EQ(image.sections.size(), c.sections.size());
@@ -71,7 +71,7 @@ TEST(TiTxt, RefusesBadInputNamingTheLine) {
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        TiTxtImage image;
+        LoaderImage image;
         image.sections.push_back({1, {1}});
         std::string error;
         EXPECT_FALSE(parseTiTxt(text, image, error));
@@ -81,13 +81,13 @@ TEST(TiTxt, RefusesBadInputNamingTheLine) {
 }
 
 TEST(TiTxt, BlocksAreContiguousRunsOfAtMostTheAskedSize) {
-    TiTxtImage image;
+    LoaderImage image;
     std::string error;
     std::string text = "@4401\n";
     for (int i = 0; i < 1000; ++i) text += "AA ";
     text += "\n@6000\n01 02\nq\n";
     ASSERT_TRUE(parseTiTxt(text, image, error));
-    TiTxtBlockReader reader;
+    LoaderBlockReader reader;
     reader.reset(image);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks;
     while (reader.more()) {
@@ -98,6 +98,16 @@ TEST(TiTxt, BlocksAreContiguousRunsOfAtMostTheAskedSize) {
         {0x4401, 512}, {0x4601, 488}, {0x6000, 2}};
     EXPECT_EQ(blocks, expected);
     EXPECT_EQ(reader.next(512).length, 0u);
+
+    // An image handed to the loader as data may hold an empty run: it is passed over, never handed
+    // out as an empty block that a pass would take for the end of the image.
+    reader.reset(LoaderImage{{{0x4400, {1, 2}}, {0x5000, {}}, {0x6000, {3}}}});
+    blocks.clear();
+    while (reader.more()) {
+        const DataBlock_ b = reader.next(512);
+        blocks.emplace_back(b.startAddress, b.length);
+    }
+    EXPECT_EQ(blocks, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x4400, 2}, {0x6000, 1}}));
 }
 
 }  // namespace

@@ -197,10 +197,8 @@ TEST_F(UsbLibraryTest, LoaderCommandsGoOutAsCoreCommandsInOneReportEach) {
     const dataBuffer rx = lib.BSL_get_RX_Buffer();
     EXPECT_EQ(rx[5] + 256 * rx[6], 0x29B1);
 
-    std::string text = "@4401\n";
-    for (int i = 0; i < 60; ++i) text += "5A ";
-    text += "\nq\n";
-    EXPECT_EQ(lib.BSL_RX_TXT(text.c_str(), 1), 0u);
+    const LoaderImage image{{{0x4401, std::vector<std::uint8_t>(60, 0x5A)}}};
+    EXPECT_EQ(lib.BSL_RX_TXT(image, 1), 0u);
 
     ASSERT_EQ(hid.written.size(), 5u);
     const auto& pw = hid.written[0];

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -273,6 +274,31 @@ TEST_F(DownloadViewTest, DeveloperLayoutWindowIsShownOnTheScreen) {
     const QRect area = view->screen()->availableGeometry();
     EXPECT_GE(view->frameGeometry().left(), area.left());
     EXPECT_GE(view->frameGeometry().top(), area.top());
+}
+
+}  // namespace
+
+namespace {
+
+// The firmware page's notice (a refused restart) holds neither the caller nor the window's event
+// loop, as a message box would: the count and the download go on under it, and a loader that
+// shows up after all takes it away.
+TEST_F(DownloadViewTest, FirmwareNoticeReturnsAtOnceAndIsWithdrawn) {
+    open(false);
+    view->show();
+    FirmwareView& page = *view;
+    page.showNotice(QStringLiteral("The interface did not accept the restart into its loader."),
+                    QStringLiteral("Download Firmware           "));
+    QMessageBox* box = view->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "The interface did not accept the restart into its loader.");
+    EXPECT_EQ(box->windowTitle(), "Download Firmware           ");
+    page.withdrawNotice();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->findChild<QMessageBox*>(), nullptr);
+    page.withdrawNotice();  // none shown: nothing happens
 }
 
 }  // namespace
