@@ -49,7 +49,7 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "CompanyName" "Dravik developers"
 VIAddVersionKey /LANG=1033 "FileDescription" "Dravik ${VERSION} setup"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "Dravik developers"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright 2026 Dravik developers"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
