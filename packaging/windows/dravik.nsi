@@ -39,6 +39,9 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Dravik"
 InstallDirRegKey HKLM "${PRODUCT_KEY}" "InstallDir"
 RequestExecutionLevel admin
+; A file that cannot be written stops the installation (Retry/Cancel; a silent run ends with exit
+; code 2) instead of being skipped, which would leave two versions mixed and report success.
+AllowSkipFiles off
 ShowInstDetails show
 ShowUninstDetails show
 
