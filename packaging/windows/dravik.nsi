@@ -185,7 +185,8 @@ Function ${un}DravikRunning
     System::Call 'kernel32::CloseHandle(p r0)'
   ${ElseIf} $1 = 32  ; ERROR_SHARING_VIOLATION
   ${OrIf} $1 = 33    ; ERROR_LOCK_VIOLATION
-  ${OrIf} $1 = 5     ; ERROR_ACCESS_DENIED
+    ; (A read-only dravik.exe, ERROR_ACCESS_DENIED, is no sign: writing it then stops the
+    ; installation with the system's own message.)
     StrCpy $R1 1
   ${EndIf}
   Pop $1
