@@ -4,8 +4,12 @@
 
 set(DRAVIK_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/dravik.ico)
 set(DRAVIK_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(DRAVIK_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/windows/dravik.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/dravik.rc.in ${PROJECT_BINARY_DIR}/dravik.rc @ONLY)
 target_sources(dravik PRIVATE ${PROJECT_BINARY_DIR}/dravik.rc)
+# The resource compiler's inputs: a changed icon or manifest makes the resources again.
+set_source_files_properties(${PROJECT_BINARY_DIR}/dravik.rc PROPERTIES
+  OBJECT_DEPENDS "${DRAVIK_ICON};${DRAVIK_MANIFEST}")
 # A windowed program: no console opens when a technician starts it from the Start menu.
 set_target_properties(dravik PROPERTIES WIN32_EXECUTABLE ON)
 
