@@ -126,7 +126,11 @@ TEST(StatusLogMenu, SaveLogFromTheMenuRunsItsDialogOutsideTheMenu) {
     QElapsedTimer shownFor;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        // The window's own start-up may put up a notice (the data folders made) meanwhile.
+        if (dialog == nullptr && qobject_cast<QDialog*>(modal) != nullptr && modal->isVisible())
+            QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
         if (dialog == nullptr || !dialog->isVisible()) return;
         if (dialog != answering) {
             answering = dialog;
