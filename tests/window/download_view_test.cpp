@@ -199,6 +199,7 @@ TEST_F(DownloadViewTest, AnotherProductForgetsTheBackup) {
         const QString path = dir.filePath("a.bkd");
         auto saving = answeringFileDialog("\"" + path + "\"");
         view->findChild<QAction*>("saveConfigurationToolStripMenuItem1")->trigger();
+        runDeferredWork();
         ASSERT_EQ(view->configuration().fileName(), path);
         // The same product again keeps its backup.
         view->addProductMenu(s.product.Prd_Name, 63);
@@ -214,6 +215,7 @@ TEST_F(DownloadViewTest, AnotherProductForgetsTheBackup) {
         EXPECT_EQ(name->text(), "Name");
         EXPECT_EQ(view->windowTitle(), c.title);
         view->ui().buttonCfgDownload->click();
+        runDeferredWork();
         EXPECT_FALSE(view->logText().contains("compatible", Qt::CaseInsensitive)) << view->logText().toStdString();
         view->setScriptRunner(nullptr);
     }
