@@ -8,6 +8,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/TempFiles.h"
+#include "support/FileContents.h"
 #include "support/SmallTmpfs.h"
 #include "support/SystemReasons.h"
 
@@ -23,18 +24,7 @@ using namespace dravik::test;
 
 namespace {
 
-const QByteArray kOld = "the previous content, kept byte for byte\r\n";
-
-QByteArray contentOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot open>");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+const QByteArray& kOld = kPreviousContent;
 
 // Everything in the folder but the file itself: a failed write must leave no temporary behind.
 QStringList othersIn(const QString& folder, const QString& keep) {

@@ -12,6 +12,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/TempFiles.h"
+#include "support/FileContents.h"
 #include "platform/WriteSteps.h"
 #include "support/SystemReasons.h"
 
@@ -22,19 +23,8 @@
 namespace dravik::test {
 namespace {
 
-const QByteArray kOld = "the previous content, kept byte for byte\r\n";
+const QByteArray& kOld = kPreviousContent;
 const QByteArray kNew = "the new content\r\n";
-
-QByteArray contentOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot open>");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QStringList namesIn(const QString& folder) {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
