@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QProcess>
+#include <cstdio>
+#include <cstdlib>
 
 #include "connection/AdapterProblems.h"
 #include "link/InterfaceLibrary.h"
@@ -27,20 +30,26 @@ TEST(AdapterHold, OneHolderPerAdapterUntilItLetsGo) {
     EXPECT_NE(AdapterHold::take(kAdapter, folder.path()), nullptr);
 }
 
-// A program that died holds nothing: its lock file names a process that no longer runs.
-TEST(AdapterHold, ALockLeftByADeadProgramIsTaken) {
+// A program that died holds nothing: a child of this test program takes the hold and ends
+// without letting go, as a crash does; the adapter is free again.
+TEST(AdapterHoldProbe, DISABLED_TakeAndDie) {
+    auto held = AdapterHold::take(kAdapter, qEnvironmentVariable("DRAVIK_HOLD_FOLDER"));
+    std::printf("PROBE: %s\n", held ? "held" : "refused");
+    std::fflush(stdout);
+    std::_Exit(3);
+}
+
+TEST(AdapterHold, AProgramThatDiedHoldsNothing) {
     QTemporaryDir folder;
-    QDir dir(folder.path(), QStringLiteral("dravik-adapter-*.lock"), QDir::Name, QDir::Files);
-    auto held = AdapterHold::take(kAdapter, folder.path());
-    ASSERT_NE(held, nullptr);
-    ASSERT_EQ(dir.entryList().size(), 1);
-    const QString lockPath = dir.filePath(dir.entryList().constFirst());
-    held.reset();
-    // The lock file as a crash leaves it: it names a process that is not running.
-    QFile crashed(lockPath);
-    ASSERT_TRUE(crashed.open(QIODevice::WriteOnly));
-    crashed.write("2147483000\ndravik\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    crashed.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DRAVIK_HOLD_FOLDER"), folder.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=AdapterHoldProbe.DISABLED_TakeAndDie")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(child.readAllStandardOutput().contains("PROBE: held"));
     EXPECT_NE(AdapterHold::take(kAdapter, folder.path()), nullptr);
 }
 

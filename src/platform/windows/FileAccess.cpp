@@ -199,6 +199,14 @@ bool passingRefusal(DWORD error) { return error == ERROR_SHARING_VIOLATION || er
 constexpr int kRenameTries = 10;
 constexpr DWORD kRenamePauseMs = 50;
 
+// True when every program that has target open lets it be deleted, so that ReplaceFileW can put
+// another file in its place.
+bool othersShareDelete(const std::wstring& target) {
+    Handle probe(CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return probe.valid();
+}
+
 // Renames the open file over target through its own handle, so that it is never without its
 // writer's hold. 0 on success, otherwise the system's error.
 DWORD renameOpenFile(HANDLE file, const std::wstring& target) {
@@ -222,6 +230,11 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
         return QStringLiteral("the name ends in a dot or a space, which Windows programs cannot open");
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
+    // A folder is never replaced, and a read-only file is left as its owner marked it.
+    if (const DWORD attributes = GetFileAttributesW(systemPath(path).c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kNotAFile;
+        if (attributes & FILE_ATTRIBUTE_READONLY) return systemReason(ERROR_ACCESS_DENIED);
+    }
     removeStaleTempFiles(folder, info.fileName());
     std::wstring temp;
     Handle file(INVALID_HANDLE_VALUE);
@@ -259,9 +272,10 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
         Sleep(kRenamePauseMs);
         error = renameOpenFile(file.get(), target);
     }
-    if (error != 0 && passingRefusal(error)) {
+    if (error == ERROR_ACCESS_DENIED && othersShareDelete(target)) {
         // A target that another program keeps open with delete sharing can be replaced, though
-        // not renamed over; the replacement must be closed for that.
+        // not renamed over; the replacement must be closed for that. (A target open without
+        // delete sharing, a sharing violation, cannot be replaced either.)
         if (!file.close()) return fail(GetLastError());
         if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             error = 0;
