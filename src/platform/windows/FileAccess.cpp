@@ -230,8 +230,9 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
         return QStringLiteral("the name ends in a dot or a space, which Windows programs cannot open");
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
+    const std::wstring target = systemPath(path);
     // A folder is never replaced, and a read-only file is left as its owner marked it.
-    if (const DWORD attributes = GetFileAttributesW(systemPath(path).c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
+    if (const DWORD attributes = GetFileAttributesW(target.c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kNotAFile;
         if (attributes & FILE_ATTRIBUTE_READONLY) return systemReason(ERROR_ACCESS_DENIED);
     }
@@ -266,7 +267,6 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
     if (const int fault = writeStepFault(WriteStep::Flush); fault != 0) return fail(static_cast<DWORD>(fault));
     if (!FlushFileBuffers(file.get())) return fail(GetLastError());
     if (const int fault = writeStepFault(WriteStep::Rename); fault != 0) return fail(static_cast<DWORD>(fault));
-    const std::wstring target = systemPath(path);
     DWORD error = renameOpenFile(file.get(), target);
     for (int tries = 1; passingRefusal(error) && tries < kRenameTries; ++tries) {
         Sleep(kRenamePauseMs);
@@ -286,16 +286,9 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes) {
     }
     if (error != 0) return fail(error);
     // "Saved" is said only once the rename is on the disk too.
-    if (const int fault = writeStepFault(WriteStep::FlushRename); fault != 0) {
-        file.close();
+    if (const int fault = writeStepFault(WriteStep::FlushRename); fault != 0)
         return systemReason(static_cast<DWORD>(fault));
-    }
-    if (file.valid() && !FlushFileBuffers(file.get())) {
-        const DWORD flushError = GetLastError();
-        file.close();
-        return systemReason(flushError);
-    }
-    file.close();
+    if (file.valid() && !FlushFileBuffers(file.get())) return lastReason();
     return {};
 }
 
